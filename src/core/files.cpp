@@ -1,0 +1,82 @@
+#include "core/files.h"
+
+#include "core/errors.h"
+#include "core/limits.h"
+#include "platform/platform.h"
+
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+namespace ostrevane::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path expand_home(const std::string& text) {
+    if (text == "~" || text.starts_with("~/")) {
+        auto home = platform::home_directory();
+        if (!home) throw std::runtime_error("home directory unknown");
+        return text.size() == 1 ? *home : *home / text.substr(2);
+    }
+    return fs::path(text);
+}
+
+fs::path resolve(const std::string& text) {
+    return guarded(BAD_PATH, [&] {
+        if (text.find('\0') != std::string::npos) throw std::invalid_argument("NUL in path");
+        fs::path p = expand_home(text);
+        if (p.empty()) return fs::current_path();
+        return fs::weakly_canonical(fs::absolute(p));
+    });
+}
+
+}  // namespace
+
+fs::path _path(const Json& value) {
+    if (!value.is_string()) throw PatchError(BAD_PATH);
+    return resolve(value.get_ref<const std::string&>());
+}
+
+fs::path _path(std::string_view text) { return resolve(std::string(text)); }
+
+fs::path _path(const fs::path& path) { return resolve(path.string()); }
+
+std::string _bytes(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(path, ec))) throw PatchError(NOT_A_FILE);
+    auto size = fs::file_size(path, ec);
+    if (ec) throw PatchError(CANNOT_READ, std::make_exception_ptr(std::system_error(ec)));
+    if (size > static_cast<std::uintmax_t>(MAX_BYTES)) throw PatchError(TOO_LARGE);
+
+    auto os_failure = [](const char* what) {
+        return PatchError(CANNOT_READ, std::make_exception_ptr(std::system_error(errno, std::generic_category(), what)));
+    };
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) throw os_failure("open");
+
+    // Read at most one byte beyond the limit so that a file that grew is noticed, not swallowed.
+    constexpr std::size_t cap = static_cast<std::size_t>(MAX_BYTES) + 1;
+    std::string data;
+    data.resize(std::min<std::size_t>(static_cast<std::size_t>(size) + 1, cap));
+    std::size_t have = 0;
+    for (;;) {
+        if (have == data.size()) {
+            if (data.size() >= cap) break;
+            data.resize(std::min(cap, data.size() * 2 + 4096));
+        }
+        std::size_t n = std::fread(data.data() + have, 1, data.size() - have, file.get());
+        have += n;
+        if (n == 0) {
+            if (std::ferror(file.get())) throw os_failure("read");
+            break;
+        }
+    }
+    if (std::fclose(file.release()) != 0) throw os_failure("close");
+    data.resize(have);
+    if (have > static_cast<std::size_t>(MAX_BYTES)) throw PatchError(TOO_LARGE);
+    if (have == 0) throw PatchError(EMPTY_FILE);
+    return data;
+}
+
+}  // namespace ostrevane::core

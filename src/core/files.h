@@ -1,0 +1,29 @@
+#pragma once
+
+// How every input file enters the program: _path makes an absolute, link-resolved path of
+// whatever the caller offers, and _bytes reads the whole file within MAX_BYTES.
+
+#include "core/values.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace ostrevane::core {
+
+inline constexpr const char* BAD_PATH = "Choose a valid local file path.";
+inline constexpr const char* NOT_A_FILE = "The selected input is not an existing file.";
+inline constexpr const char* TOO_LARGE = "Files must be at most 100 MiB.";
+inline constexpr const char* EMPTY_FILE = "The input file is empty.";
+inline constexpr const char* CANNOT_READ = "Cannot read the selected file; check its path and permissions.";
+
+// Absolute path, leading "~" expanded, symbolic links resolved; the path need not exist.
+// A value that is not text (absent, number, byte string, ...) is refused.
+std::filesystem::path _path(const Json& value);
+std::filesystem::path _path(std::string_view text);
+std::filesystem::path _path(const std::filesystem::path& path);
+
+// The whole content of a regular file of 1 to MAX_BYTES bytes.
+std::string _bytes(const std::filesystem::path& path);
+
+}  // namespace ostrevane::core

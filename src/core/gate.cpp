@@ -1,0 +1,197 @@
+#include "core/gate.h"
+
+#include "core/errors.h"
+#include "core/limits.h"
+#include "core/objects.h"
+#include "core/pdf_text.h"
+#include "core/versions.h"
+
+#include <qpdf/QPDF.hh>
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+namespace ostrevane::core {
+namespace {
+
+constexpr const char* PORTFOLIO = "PDF portfolios are unsupported. Use an ordinary PDF.";
+constexpr const char* PERMS = "PDF permissions/certification signatures are unsupported.";
+constexpr const char* XFA = "XFA forms are unsupported.";
+constexpr const char* SIGNATURE = "PDF signature fields are unsupported.";
+constexpr const char* FORM_LIMIT = "The PDF form tree exceeds the supported safety limit.";
+constexpr const char* REPEATED_FIELD = "Repeated or cyclic PDF form field.";
+constexpr const char* UNSIGNED_SIGNATURE = "PDF signature fields are unsupported, including unsigned fields.";
+constexpr const char* CYCLIC_PARENT = "Cyclic annotation field parent.";
+constexpr const char* ANNOTATION_DEPTH = "The annotation field tree is too deep.";
+
+constexpr int MAX_FIELD_DEPTH = 128;
+constexpr std::size_t MAX_FIELDS = 100000;
+constexpr int MAX_ANNOTATION_CHAIN = 129;
+
+// Whether a whole-number reading of /SigFlags is non-zero: an integer, a real truncated toward
+// zero, or a string that spells a decimal whole number. Anything else has no reading and
+// fails (the gate's guard turns that into its sentence).
+bool nonzero_whole_number(QPDFObjectHandle v) {
+    if (v.isInteger()) return v.getIntValue() != 0;
+    if (v.isReal()) {
+        double d = std::stod(v.getRealValue());
+        if (!std::isfinite(d)) throw std::invalid_argument("signature flags are not finite");
+        return std::trunc(d) != 0.0;
+    }
+    if (v.isString()) {
+        std::string raw = v.getStringValue();
+        auto text = decode_pdf_text(raw);
+        std::string_view s = text ? std::string_view(*text) : std::string_view(raw);
+        if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+        if (s.empty()) throw std::invalid_argument("signature flags are not a number");
+        bool nonzero = false;
+        for (char c : s) {
+            if (c < '0' || c > '9') throw std::invalid_argument("signature flags are not a number");
+            nonzero = nonzero || c != '0';
+        }
+        return nonzero;
+    }
+    throw std::invalid_argument("signature flags have no whole-number reading");
+}
+
+// A value that marks a signature: a dictionary whose stored /Type is /Sig or that has /ByteRange.
+bool signature_value(const Value& v) {
+    if (!v || !is_dict(*v)) return false;
+    return is_stored_name(entry(*v, "/Type"), "/Sig") || has_key(*v, "/ByteRange");
+}
+
+void walk_fields(std::vector<std::tuple<Value, Value, int>> stack) {
+    KeySet visited;
+    while (!stack.empty()) {
+        auto [field, inherited, depth] = std::move(stack.back());
+        stack.pop_back();
+        if (depth > MAX_FIELD_DEPTH || visited.size() > MAX_FIELDS) throw PatchError(FORM_LIMIT);
+        if (!visited.insert(_key(field)).second) throw PatchError(REPEATED_FIELD);
+        QPDFObjectHandle f = _dict(field, "form field");
+        Value type = has_key(f, "/FT") ? _object(entry(f, "/FT"), "field type") : inherited;
+        Value value = _object(entry(f, "/V"), "field value");
+        if (is_name(type, "/Sig") || signature_value(value)) throw PatchError(UNSIGNED_SIGNATURE);
+        if (has_key(f, "/Kids")) {
+            QPDFObjectHandle kids = _array(entry(f, "/Kids"), "field children");
+            for (auto& kid : kids.aitems()) stack.emplace_back(kid, type, depth + 1);
+        }
+    }
+}
+
+void walk_annotations(Document& document) {
+    for (QPDFObjectHandle& page : document.pages) {
+        if (!has_key(page, "/Annots")) continue;
+        QPDFObjectHandle annots = _array(entry(page, "/Annots"), "page annotations");
+        for (auto& element : annots.aitems()) {
+            QPDFObjectHandle current = _dict(element, "annotation");
+            KeySet parents;
+            bool done = false;
+            for (int i = 0; i < MAX_ANNOTATION_CHAIN && !done; ++i) {
+                if (!parents.insert(_key(current)).second) throw PatchError(CYCLIC_PARENT);
+                Value value = _object(entry(current, "/V"), "annotation value");
+                Value type = _object(entry(current, "/FT"), "annotation field type");
+                if (is_name(type, "/Sig") || signature_value(value)) throw PatchError(SIGNATURE);
+                if (!has_key(current, "/Parent")) {
+                    done = true;
+                } else {
+                    current = _dict(entry(current, "/Parent"), "annotation parent");
+                }
+            }
+            if (!done) throw PatchError(ANNOTATION_DEPTH);
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<QPDFObjectHandle> page_leaves(QPDF& document, std::size_t limit) {
+    QPDFObjectHandle catalog = _dict(root_entry(document), "PDF catalog");
+    Value root = entry(catalog, "/Pages");
+    if (!root || !root->isDictionary() || !has_key(*root, "/Kids")) throw std::runtime_error("no page tree");
+
+    // Each frame is one /Pages node's kids and the index of the next kid to look at.
+    struct Frame {
+        QPDFObjectHandle kids;
+        int next;
+    };
+    std::vector<Frame> stack;
+    std::vector<QPDFObjectHandle> leaves;
+    KeySet nodes;
+    auto enter = [&](QPDFObjectHandle node) {
+        if (!nodes.insert(_key(node)).second) throw std::runtime_error("page tree node met twice");
+        Value kids = entry(node, "/Kids");
+        if (!kids || !kids->isArray()) throw std::runtime_error("page tree node without a /Kids array");
+        stack.push_back(Frame{*kids, 0});
+    };
+    enter(*root);
+    while (!stack.empty() && leaves.size() < limit) {
+        Frame& top = stack.back();
+        if (top.next >= top.kids.getArrayNItems()) {
+            stack.pop_back();
+            continue;
+        }
+        QPDFObjectHandle kid = top.kids.getArrayItem(top.next++);
+        if (!kid.isDictionary()) throw std::runtime_error("page tree kid is not a dictionary");
+        if (has_key(kid, "/Kids") || is_name(entry(kid, "/Type"), "/Pages")) {
+            enter(kid);
+        } else {
+            leaves.push_back(kid);
+        }
+    }
+    return leaves;
+}
+
+void _reject_sensitive(Document& document) {
+    QPDFObjectHandle catalog = _dict(root_entry(*document.qpdf), "PDF catalog");
+    if (has_key(catalog, "/Collection")) throw PatchError(PORTFOLIO);
+    if (has_key(catalog, "/Perms")) throw PatchError(PERMS);
+
+    std::vector<std::tuple<Value, Value, int>> fields;
+    Value acroform = entry(catalog, "/AcroForm");
+    if (!_null(acroform)) {
+        QPDFObjectHandle form = _dict(acroform, "AcroForm");
+        if (has_key(form, "/XFA")) throw PatchError(XFA);
+        if (has_key(form, "/SigFlags")) {
+            Value flags = _object(entry(form, "/SigFlags"), "signature flags");
+            if (!flags) throw std::invalid_argument("signature flags are absent");
+            if (nonzero_whole_number(*flags)) throw PatchError(SIGNATURE);
+        }
+        if (has_key(form, "/Fields")) {
+            QPDFObjectHandle list = _array(entry(form, "/Fields"), "form fields");
+            // Entries are taken last in, first out; pushing in array order is what the walk expects.
+            for (auto& field : list.aitems()) fields.emplace_back(field, std::nullopt, 0);
+        }
+    }
+    walk_fields(std::move(fields));
+    walk_annotations(document);
+}
+
+std::unique_ptr<Document> _reader(std::string data) {
+    auto document = std::make_unique<Document>();
+    document->data = std::move(data);
+    guarded(UNSAFE_PDF, [&] {
+        auto q = std::make_unique<QPDF>();
+        q->setAttemptRecovery(false);
+        q->setSuppressWarnings(true);
+        // Read the file without trying any password, so that encryption is seen before any
+        // decryption is attempted, whatever the user password is.
+        q->setPasswordIsHexKey(true);
+        q->processMemoryFile("PDF", document->data.data(), document->data.size(), "");
+        if (q->anyWarnings()) throw std::runtime_error("damaged cross-reference data");
+        if (q->isEncrypted()) throw PatchError(ENCRYPTED_PDF);
+        // QPDF repairs damage inside objects lazily, with only a warning: load everything once
+        // now and refuse on any warning.
+        q->getAllObjects();
+        if (q->anyWarnings()) throw std::runtime_error("damaged objects");
+        document->qpdf = std::move(q);
+        document->header_text = header_line(document->data);
+        _pdf_versions(*document);
+        document->pages = page_leaves(*document->qpdf, static_cast<std::size_t>(MAX_PAGES) + 1);
+        if (document->pages.empty() || document->page_count() > MAX_PAGES) throw PatchError(PAGE_COUNT);
+        _reject_sensitive(*document);
+    });
+    return document;
+}
+
+}  // namespace ostrevane::core

@@ -1,0 +1,88 @@
+#include "core/objects.h"
+
+#include <qpdf/QPDF.hh>
+
+namespace ostrevane::core {
+namespace {
+
+// The absent value's one fixed identity.
+constexpr char absent_marker = 0;
+
+// QPDF never stores a reference whose body is another reference, so a loaded object is
+// final; the flag marks that the one permitted load has happened.
+struct LoadedValue {
+    Value handle;
+    bool loaded = false;
+};
+
+struct QpdfModel {
+    bool is_reference(const LoadedValue& v) const { return v.handle && !v.loaded && v.handle->isIndirect(); }
+    ObjectKey key(const LoadedValue& v) const { return _key(v.handle); }
+    LoadedValue load(const LoadedValue& v) const {
+        QPDFObjectHandle h = *v.handle;
+        h.getTypeCode();  // parses the object now, so that a failure is this resolution's
+        return {h, true};
+    }
+};
+
+}  // namespace
+
+ObjectKey _key(const Value& value) {
+    if (!value) return ObjectKey{ObjectKey::Form::direct, 0, 0, &absent_marker};
+    QPDFObjectHandle h = *value;
+    if (h.isIndirect()) {
+        QPDFObjGen og = h.getObjGen();
+        return ObjectKey{ObjectKey::Form::reference, og.getObj(), og.getGen(), nullptr};
+    }
+    return ObjectKey{ObjectKey::Form::direct, 0, 0, h.getObjectPtr()};
+}
+
+Value _object(const Value& value, std::string_view label) {
+    QpdfModel model;
+    return resolve_references(model, LoadedValue{value, false}, label).handle;
+}
+
+bool is_dict(QPDFObjectHandle h) { return h.isDictionary() || h.isStream(); }
+
+QPDFObjectHandle _dict(const Value& value, std::string_view label) {
+    Value v = _object(value, label);
+    if (!v || !is_dict(*v)) throw PatchError("Invalid " + std::string(label) + " dictionary.");
+    return *v;
+}
+
+QPDFObjectHandle _array(const Value& value, std::string_view label) {
+    Value v = _object(value, label);
+    if (!v || !v->isArray()) throw PatchError("Invalid " + std::string(label) + " array.");
+    return *v;
+}
+
+bool _null(const Value& value) { return !value || value->isDirectNull(); }
+
+bool has_key(QPDFObjectHandle dict, const std::string& key) {
+    QPDFObjectHandle d = dict.isStream() ? dict.getDict() : dict;
+    if (d.hasKey(key)) return true;
+    // hasKey hides entries whose value is null (direct, or a reference to null or to nothing);
+    // only the full map still lists them.
+    if (d.getKey(key).isIndirect()) return true;
+    return d.getDictAsMap().count(key) > 0;
+}
+
+Value entry(QPDFObjectHandle dict, const std::string& key) {
+    QPDFObjectHandle d = dict.isStream() ? dict.getDict() : dict;
+    if (!has_key(d, key)) return std::nullopt;
+    return d.getKey(key);
+}
+
+bool is_name(const Value& value, std::string_view name) {
+    if (!value) return false;
+    QPDFObjectHandle h = *value;
+    return h.isName() && h.getName() == name;
+}
+
+bool is_stored_name(const Value& value, std::string_view name) {
+    return value && !value->isIndirect() && is_name(value, name);
+}
+
+Value root_entry(QPDF& document) { return entry(document.getTrailer(), "/Root"); }
+
+}  // namespace ostrevane::core

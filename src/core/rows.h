@@ -1,0 +1,45 @@
+#pragma once
+
+// The bookmark row and the row gate that every list of rows passes before it is used.
+
+#include "core/values.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrevane::core {
+
+// Field names and order of a row, and the column order of the bookmark CSV file.
+inline constexpr std::array<const char*, 6> CSV_FIELDS = {"depth", "title", "page", "color", "bold", "italic"};
+
+struct BookmarkRow {
+    int depth = 1;      // 1..MAX_DEPTH, at most one more than the row before
+    std::string title;  // UTF-8; not blank, at most MAX_TITLE code points
+    int page = 1;       // physical, one-based page
+    std::string color;  // "#RRGGBB", upper case once validated
+    bool bold = false;
+    bool italic = false;
+
+    friend bool operator==(const BookmarkRow&, const BookmarkRow&) = default;
+};
+
+using Rows = std::vector<BookmarkRow>;
+
+enum class EmptyRows { refuse, allow };
+
+inline constexpr const char* ROWS_NOT_LIST = "Bookmarks must be supplied as a list of rows.";
+inline constexpr const char* ROW_COUNT = "Provide 1 to 10,000 bookmarks; an empty replacement is refused.";
+inline constexpr const char* ROW_PAGE = "page is outside the physical PDF page range.";
+
+// Tests every row in order and returns fresh, normalised rows; fails with the first failing
+// row's sentence, "Bookmark row N: ...". `pages`, when given, bounds every page.
+Rows _validate_rows(const Json& rows, std::optional<int> pages = std::nullopt, EmptyRows empty = EmptyRows::refuse);
+Rows _validate_rows(const Rows& rows, std::optional<int> pages = std::nullopt, EmptyRows empty = EmptyRows::refuse);
+
+// Plain records with the fields in CSV_FIELDS order.
+Json row_record(const BookmarkRow& row);
+Json row_records(const Rows& rows);
+
+}  // namespace ostrevane::core

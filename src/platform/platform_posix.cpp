@@ -1,0 +1,117 @@
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace ostrevane::platform {
+namespace {
+
+[[noreturn]] void throw_errno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> home_directory() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::filesystem::path(home);
+    }
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr &&
+        result->pw_dir != nullptr && *result->pw_dir != '\0') {
+        return std::filesystem::path(result->pw_dir);
+    }
+    return std::nullopt;
+}
+
+std::filesystem::path executable_path() { return std::filesystem::read_symlink("/proc/self/exe"); }
+
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b) { return a == b; }
+
+std::optional<FileIdentity> path_identity(const std::filesystem::path& path) noexcept {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+NewFile NewFile::create_new(const std::filesystem::path& path) {
+    // O_EXCL with O_CREAT also refuses a dangling symbolic link at the path.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) throw_errno("create-new open");
+    return NewFile(fd);
+}
+
+NewFile::NewFile(NewFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+NewFile& NewFile::operator=(NewFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+NewFile::~NewFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileIdentity NewFile::identity() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw_errno("fstat");
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void NewFile::write_all(std::string_view data) {
+    const char* p = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd_, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw_errno("write");
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void NewFile::sync() {
+    if (::fsync(fd_) != 0) throw_errno("fsync");
+}
+
+void NewFile::close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw_errno("close");
+}
+
+void hard_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+    if (::link(target.c_str(), link.c_str()) != 0) throw_errno("link");
+}
+
+std::error_code remove_file(const std::filesystem::path& path) noexcept {
+    if (::unlink(path.c_str()) != 0) return std::error_code(errno, std::generic_category());
+    return {};
+}
+
+void end_with_parent(std::int64_t expected_parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the signal was armed.
+    if (static_cast<std::int64_t>(::getppid()) != expected_parent) std::_Exit(1);
+}
+
+}  // namespace ostrevane::platform

@@ -1,0 +1,74 @@
+#include "support/pdf_builder.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace ostrevane::testing {
+
+int PdfBuilder::add(std::string body) {
+    int n = next_++;
+    objects_[n] = std::move(body);
+    return n;
+}
+
+int PdfBuilder::reserve() {
+    int n = next_++;
+    objects_[n] = "null";
+    return n;
+}
+
+void PdfBuilder::set(int number, std::string body) {
+    objects_[number] = std::move(body);
+    if (number >= next_) next_ = number + 1;
+}
+
+std::string PdfBuilder::stream(const std::string& entries, const std::string& data) {
+    return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::string PdfBuilder::build() const {
+    std::string out = header_ + "\n%\xE2\xE3\xCF\xD3\n";
+    int highest = objects_.empty() ? 0 : objects_.rbegin()->first;
+    std::vector<long> offsets(static_cast<std::size_t>(highest) + 1, -1);
+    for (const auto& [n, body] : objects_) {
+        long offset = static_cast<long>(out.size());
+        if (auto it = offset_shift.find(n); it != offset_shift.end()) offset += it->second;
+        offsets[static_cast<std::size_t>(n)] = offset;
+        out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    long xref = static_cast<long>(out.size());
+    out += "xref\n0 " + std::to_string(highest + 1) + "\n";
+    char line[32];
+    out += "0000000000 65535 f\r\n";
+    for (int n = 1; n <= highest; ++n) {
+        long off = offsets[static_cast<std::size_t>(n)];
+        if (off < 0) {
+            out += "0000000000 00000 f\r\n";
+        } else {
+            std::snprintf(line, sizeof line, "%010ld 00000 n\r\n", off);
+            out += line;
+        }
+    }
+    out += "trailer\n<< /Size " + std::to_string(size_override.value_or(highest + 1));
+    if (!omit_trailer_root) out += " /Root " + ref(root);
+    if (!trailer_extra.empty()) out += " " + trailer_extra;
+    out += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+std::string ref(int number) { return std::to_string(number) + " 0 R"; }
+
+PdfBuilder simple_pdf(int pages, const std::string& catalog_extra, const std::string& header,
+                      const std::string& page_extra) {
+    PdfBuilder b(header);
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>");
+    std::string kids;
+    for (int i = 0; i < pages; ++i) {
+        kids += ref(3 + i) + " ";
+        b.set(3 + i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + page_extra + " >>");
+    }
+    b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+    return b;
+}
+
+}  // namespace ostrevane::testing

@@ -1,0 +1,50 @@
+#pragma once
+
+// Builds PDF files from object bodies, byte for byte, so that a test states exactly the
+// structure it checks. The cross-reference table is correct unless a test breaks it on purpose.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrevane::testing {
+
+class PdfBuilder {
+public:
+    explicit PdfBuilder(std::string header = "%PDF-1.7") : header_(std::move(header)) {}
+
+    // Adds an object with the next free number and returns that number.
+    int add(std::string body);
+    // Reserves the next number for an object whose body is set later with set().
+    int reserve();
+    void set(int number, std::string body);
+    const std::string& body(int number) const { return objects_.at(number); }
+
+    // "<< entries /Length n >>\nstream\n" data "\nendstream"
+    static std::string stream(const std::string& entries, const std::string& data);
+
+    std::string header = "";      // unused; kept for symmetry with trailer
+    int root = 1;                 // object number of the catalog
+    std::string trailer_extra;    // more trailer entries, e.g. "/Info 9 0 R"
+    std::optional<int> size_override;          // a wrong /Size
+    std::map<int, long> offset_shift;          // added to an object's xref offset
+    bool omit_trailer_root = false;
+
+    std::string build() const;
+
+private:
+    std::string header_;
+    std::map<int, std::string> objects_;
+    int next_ = 1;
+};
+
+// A document with `pages` pages: catalog 1, page tree 2, pages 3.. in order. `catalog_extra`
+// goes into the catalog dictionary and `page_extra` into every page dictionary.
+PdfBuilder simple_pdf(int pages, const std::string& catalog_extra = "", const std::string& header = "%PDF-1.7",
+                      const std::string& page_extra = "");
+
+// The reference text "N 0 R".
+std::string ref(int number);
+
+}  // namespace ostrevane::testing
