@@ -1,0 +1,17 @@
+// Operations whose real implementation has not landed yet. Each one refuses plainly; remove
+// an entry when its implementation arrives.
+#include "core/operations.h"
+
+namespace ostrevane::core {
+namespace {
+[[noreturn]] void pending() { throw PatchError("This operation is not available in this build."); }
+}  // namespace
+
+Json read_pdf(const Json&) { pending(); }
+void export_csv(const Json&, const Json&) { pending(); }
+Json export_csv_stage(const Json&, const Json&) { pending(); }
+Json load_csv(const Json&) { pending(); }
+Json build_plan(const Json&, const Json&, const Json&) { pending(); }
+Json apply_plan(const Json&, const Json&) { pending(); }
+
+}  // namespace ostrevane::core

@@ -1,0 +1,64 @@
+#pragma once
+
+// The child-process protocol that the desktop's jobs, the self-check and the command line
+// share. A program starts a copy of its own executable with WORKER_FLAG as its first argument;
+// the child recognises that before anything else runs, reads {operation, args, job_id} as JSON
+// on its standard input, runs `worker`, writes exactly one framed message on its standard
+// output, and exits 0.
+//
+// Qt Core only (QProcess); never Qt Widgets.
+
+#include "core/values.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ostrevane::worker {
+
+using core::Json;
+
+// The private first argument that marks a worker child; no user would type it.
+inline constexpr const char* WORKER_FLAG = "--ostrevane-internal-worker-child";
+
+// The five operation names a worker accepts, compared exactly.
+inline constexpr const char* OPERATIONS[] = {"load_csv", "read_pdf", "apply_plan", "build_plan", "export_csv_stage"};
+
+// Runs one operation and returns the one message: {"job_id", "ok", "payload"} when a job
+// identifier is given, otherwise {"ok", "payload"}. Never throws for a failed operation.
+Json worker(const std::string& operation, const Json& args, const std::optional<std::string>& job_id = std::nullopt);
+
+// Program entry hook: when argv[1] is WORKER_FLAG, runs the child's whole life and returns its
+// exit code; otherwise returns nothing and the program goes on.
+std::optional<int> run_if_worker_child(int argc, char** argv);
+
+// The parent's handle on one worker child and its message channel.
+// Implementations: WorkerProcess below; tests may supply their own for misbehaviour that a
+// real child cannot produce on cue.
+class Child {
+public:
+    virtual ~Child() = default;
+    // Starts the child and hands it its request. False with `error` set when it cannot start.
+    virtual bool start(std::string& error) = 0;
+    // The message, if it has arrived completely; never waits (drains what the pipe holds).
+    virtual std::optional<Json> try_receive() = 0;
+    // Waits at most `timeout` for the message.
+    virtual std::optional<Json> receive(std::chrono::milliseconds timeout) = 0;
+    virtual bool alive() = 0;
+    // Exit code once the child has ended normally; nothing while it runs or after a crash.
+    virtual std::optional<int> exit_code() = 0;
+    // Throw std::runtime_error when the operating system refuses.
+    virtual void terminate() = 0;
+    virtual void kill() = 0;
+    // Waits at most `timeout` for the child to end; true when it has ended.
+    virtual bool join(std::chrono::milliseconds timeout) = 0;
+    // Closes the channel and stops reading data still buffered in it.
+    virtual void close_channel() = 0;
+};
+
+// A worker child of this very executable, running `operation` on `args`.
+std::unique_ptr<Child> make_worker(const std::string& operation, const Json& args,
+                                   const std::optional<std::string>& job_id = std::nullopt);
+
+}  // namespace ostrevane::worker
