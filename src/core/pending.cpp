@@ -8,9 +8,6 @@ namespace {
 }  // namespace
 
 Json read_pdf(const Json&) { pending(); }
-void export_csv(const Json&, const Json&) { pending(); }
-Json export_csv_stage(const Json&, const Json&) { pending(); }
-Json load_csv(const Json&) { pending(); }
 Json build_plan(const Json&, const Json&, const Json&) { pending(); }
 Json apply_plan(const Json&, const Json&) { pending(); }
 

@@ -1,0 +1,351 @@
+#include "core/csv.h"
+
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/exclusive_write.h"
+#include "core/files.h"
+#include "core/limits.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+namespace ostrevane::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view BOM = "\xEF\xBB\xBF";
+constexpr std::string_view LINE_END = "\r\n";
+// A cell is quoted on writing exactly when it holds one of these.
+constexpr std::string_view NEEDS_QUOTES = ",\"\r\n";
+// _FORMULA: what a spreadsheet would take as the start of a formula, or hide before one.
+constexpr std::string_view _FORMULA = "=+-@\t\r\n";
+// White space skipped before looking for a formula sign.
+constexpr std::string_view FORMULA_LEAD = " \t\r\n";
+// Depth and page cells are at most this many digits, so no conversion can overflow.
+constexpr std::size_t INTEGER_DIGITS = 8;
+
+// A failure of decoding or of the CSV syntax; load_csv turns it into its one sentence.
+struct CsvFault : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void record_fault(std::size_t n, const char* what) {
+    throw PatchError("CSV record " + std::to_string(n) + ": " + what);
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+void append_title_cell(std::string& out, const std::string& title) {
+    // The leading apostrophe keeps a spreadsheet from evaluating the title.
+    if (title.find_first_of(NEEDS_QUOTES) == std::string::npos) {
+        out += '\'';
+        out += title;
+        return;
+    }
+    out += "\"'";
+    std::size_t from = 0;
+    for (std::size_t q; (q = title.find('"', from)) != std::string::npos; from = q + 1) {
+        out.append(title, from, q + 1 - from);
+        out += '"';
+    }
+    out.append(title, from, std::string::npos);
+    out += '"';
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+// Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF, no truncation.
+bool strict_utf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        // Most of a bookmark file is ASCII: pass eight such bytes at a time.
+        if (end - p >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            if ((chunk & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        unsigned char b0 = *p;
+        if (b0 < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t len;
+        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            len = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            len = 3;
+            if (b0 == 0xE0) lo = 0xA0;  // overlong
+            if (b0 == 0xED) hi = 0x9F;  // surrogates
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            len = 4;
+            if (b0 == 0xF0) lo = 0x90;  // overlong
+            if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < len) return false;
+        if (p[1] < lo || p[1] > hi) return false;
+        for (std::size_t k = 2; k < len; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return false;
+        }
+        p += len;
+    }
+    return true;
+}
+
+// Code points of well-formed UTF-8: every byte that does not continue a sequence starts one.
+std::size_t code_points(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// One record as read. Only the first cells are kept (a bookmark record has six; a seventh shows
+// that there are too many); the count covers all of them.
+struct Record {
+    static constexpr std::size_t KEPT = 7;
+    std::array<std::string, KEPT> cells;
+    std::size_t count = 0;
+};
+
+// The strict reader over decoded text. Records are counted by content: a line end inside a
+// quoted cell belongs to the cell.
+class Reader {
+public:
+    explicit Reader(std::string_view text) : t_(text) {}
+
+    // Reads the next record into `record` (its cells only when `keep`); false at the end.
+    bool next(Record& record, bool keep) {
+        if (pos_ >= t_.size()) return false;
+        record.count = 0;
+        // A blank line is a record with no cells.
+        if (line_end_at(pos_)) {
+            skip_line_end();
+            return true;
+        }
+        for (;;) {
+            cell(record, keep);
+            if (pos_ >= t_.size()) return true;
+            if (t_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            skip_line_end();
+            return true;
+        }
+    }
+
+private:
+    bool line_end_at(std::size_t i) const { return t_[i] == '\r' || t_[i] == '\n'; }
+
+    void skip_line_end() {
+        if (t_[pos_] == '\r' && pos_ + 1 < t_.size() && t_[pos_ + 1] == '\n') ++pos_;
+        ++pos_;
+    }
+
+    void cell(Record& record, bool keep) {
+        std::string* out = keep && record.count < Record::KEPT ? &record.cells[record.count] : nullptr;
+        if (out != nullptr) out->clear();
+        std::size_t chars = 0;
+        auto take = [&](std::string_view part) {
+            chars += code_points(part);
+            if (chars > CSV_MAX_CELL) throw CsvFault("cell longer than the limit");
+            if (out != nullptr) out->append(part);
+        };
+        if (pos_ < t_.size() && t_[pos_] == '"') {
+            ++pos_;
+            for (;;) {
+                std::size_t q = t_.find('"', pos_);
+                if (q == std::string_view::npos) throw CsvFault("quoted cell left open at the end of the text");
+                take(t_.substr(pos_, q - pos_));
+                pos_ = q + 1;
+                if (pos_ < t_.size() && t_[pos_] == '"') {  // a doubled quote stands for one
+                    take("\"");
+                    ++pos_;
+                    continue;
+                }
+                break;
+            }
+            if (pos_ < t_.size() && t_[pos_] != ',' && !line_end_at(pos_)) {
+                throw CsvFault("text after a closing quote");
+            }
+        } else {
+            // A bare cell: spaces and double quotes are content; it ends at a comma or line end.
+            std::size_t e = t_.find_first_of(",\r\n", pos_);
+            if (e == std::string_view::npos) e = t_.size();
+            take(t_.substr(pos_, e - pos_));
+            pos_ = e;
+        }
+        ++record.count;
+    }
+
+    std::string_view t_;
+    std::size_t pos_ = 0;
+};
+
+// _INTEGER, bounded: 1 to 8 ASCII digits and nothing else.
+std::optional<int> integer_cell(const std::string& cell) {
+    if (cell.empty() || cell.size() > INTEGER_DIGITS) return std::nullopt;
+    int value = 0;
+    for (char c : cell) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+std::optional<bool> truth_cell(const std::string& cell) {
+    if (cell.size() > 5) return std::nullopt;
+    std::string lower = cell;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower == "true") return true;
+    if (lower == "false") return false;
+    return std::nullopt;
+}
+
+// Undoes the title escape: one leading apostrophe goes; without it, a cell that a spreadsheet
+// would evaluate, or that hides a formula sign behind white space, is refused rather than guessed at.
+std::optional<std::string> title_cell(const std::string& cell) {
+    if (!cell.empty() && cell[0] == '\'') return cell.substr(1);
+    auto formula = [](char c) { return _FORMULA.find(c) != std::string_view::npos; };
+    if (!cell.empty() && formula(cell[0])) return std::nullopt;
+    std::size_t first = cell.find_first_not_of(FORMULA_LEAD);
+    if (first != std::string::npos && formula(cell[first])) return std::nullopt;
+    return cell;
+}
+
+bool header_ok(const Record& header) {
+    if (header.count != CSV_FIELDS.size()) return false;
+    for (std::size_t i = 0; i < CSV_FIELDS.size(); ++i) {
+        if (header.cells[i] != CSV_FIELDS[i]) return false;
+    }
+    return true;
+}
+
+// The bookmark rows of one record, or its first refusal. Record numbers count from 2.
+BookmarkRow bookmark_row(const Record& record, std::size_t n) {
+    if (record.count != CSV_FIELDS.size()) record_fault(n, "expected exactly six cells.");
+    const auto& c = record.cells;
+    auto depth = integer_cell(c[0]);
+    if (!depth) record_fault(n, "depth must be a positive whole number.");
+    auto page = integer_cell(c[2]);
+    if (!page) record_fault(n, "page must be a positive whole number.");
+    auto bold = truth_cell(c[4]);
+    if (!bold) record_fault(n, "bold must be true or false.");
+    auto italic = truth_cell(c[5]);
+    if (!italic) record_fault(n, "italic must be true or false.");
+    auto title = title_cell(c[1]);
+    if (!title) record_fault(n, "formula-like titles need one leading apostrophe.");
+    return BookmarkRow{*depth, std::move(*title), *page, c[3], *bold, *italic};
+}
+
+// Decoding, parsing and converting; every record is tested before the row gate runs, so a
+// malformed record anywhere is named before a row fault in an earlier one.
+Rows rows_of_text(std::string_view data) {
+    if (!strict_utf8(data)) throw CsvFault("not UTF-8");
+    std::string_view text = data;
+    if (text.starts_with(BOM)) text.remove_prefix(BOM.size());
+    if (text.find('\0') != std::string_view::npos) throw PatchError(CSV_NUL);
+
+    // The header and at most one record beyond the bookmark limit are kept; the rest of the
+    // text is still read, because a syntax fault anywhere makes the whole file invalid.
+    constexpr std::size_t keep = static_cast<std::size_t>(MAX_BOOKMARKS) + 2;
+    Reader reader(text);
+    std::vector<Record> records;
+    Record spare;
+    for (;;) {
+        bool keeping = records.size() < keep;
+        Record& r = keeping ? records.emplace_back() : spare;
+        if (!reader.next(r, keeping)) {
+            if (keeping) records.pop_back();
+            break;
+        }
+    }
+
+    if (records.empty() || !header_ok(records[0])) throw PatchError(CSV_COLUMNS);
+    Rows rows;
+    rows.reserve(records.size() - 1);
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        if (rows.size() == static_cast<std::size_t>(MAX_BOOKMARKS)) throw PatchError(CSV_TOO_MANY);
+        rows.push_back(bookmark_row(records[i], i + 1));
+    }
+    return _validate_rows(rows);
+}
+
+// Writes already validated rows to an already resolved path.
+void write_rows(const Rows& rows, const fs::path& output) { _exclusive_write(output, csv_bytes(rows)); }
+
+Rows load_rows(const fs::path& path) { return rows_from_csv(_bytes(path)); }
+
+}  // namespace
+
+Rows rows_from_csv(std::string_view data) {
+    try {
+        return rows_of_text(data);
+    } catch (const CsvFault&) {
+        throw PatchError(INVALID_CSV, std::current_exception());
+    }
+}
+
+std::string csv_bytes(const Rows& rows) {
+    std::string out;
+    std::size_t estimate = 64;
+    for (const auto& row : rows) estimate += row.title.size() + 40;
+    out.reserve(estimate);
+    out += BOM;
+    for (std::size_t i = 0; i < CSV_FIELDS.size(); ++i) {
+        if (i > 0) out += ',';
+        out += CSV_FIELDS[i];
+    }
+    out += LINE_END;
+    for (const auto& row : rows) {
+        out += std::to_string(row.depth);
+        out += ',';
+        append_title_cell(out, row.title);
+        out += ',';
+        out += std::to_string(row.page);
+        out += ',';
+        out += row.color;
+        out += row.bold ? ",true" : ",false";
+        out += row.italic ? ",true" : ",false";
+        out += LINE_END;
+    }
+    return out;
+}
+
+void export_csv(const Json& rows, const Json& path) {
+    Rows valid = _validate_rows(rows);
+    write_rows(valid, _path(path));
+}
+
+Json export_csv_stage(const Json& rows, const Json& path) {
+    Rows snapshot = _validate_rows(rows);
+    fs::path output = _path(path);
+    write_rows(snapshot, output);
+    // The stage is only worth publishing if it reads back as the very rows it was made from.
+    if (load_rows(output) != snapshot) throw PatchError(CSV_ROUND_TRIP);
+    std::string data = _bytes(output);
+    Json result = Json::object();
+    result["output_path"] = output.string();
+    result["sha256"] = sha256_hex(data);
+    result["bytes"] = static_cast<std::int64_t>(data.size());
+    result["row_count"] = static_cast<std::int64_t>(snapshot.size());
+    result["kind"] = "CSV";
+    return result;
+}
+
+Json load_csv(const Json& path) { return row_records(load_rows(_path(path))); }
+
+}  // namespace ostrevane::core
