@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,6 @@ constexpr std::size_t INTEGER_DIGITS = 8;
 struct CsvFault : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-[[noreturn]] void record_fault(std::size_t n, const char* what) {
-    throw PatchError("CSV record " + std::to_string(n) + ": " + what);
-}
 
 // ---- writing ---------------------------------------------------------------------------------
 
@@ -111,7 +108,8 @@ std::size_t code_points(std::string_view s) {
 }
 
 // One record as read. Only the first cells are kept (a bookmark record has six; a seventh shows
-// that there are too many); the count covers all of them.
+// that there are too many), so a record of a million commas costs no memory; the count covers
+// all of them.
 struct Record {
     static constexpr std::size_t KEPT = 7;
     std::array<std::string, KEPT> cells;
@@ -146,6 +144,8 @@ public:
     }
 
 private:
+    static bool ends_bare_cell(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
     bool line_end_at(std::size_t i) const { return t_[i] == '\r' || t_[i] == '\n'; }
 
     void skip_line_end() {
@@ -181,8 +181,8 @@ private:
             }
         } else {
             // A bare cell: spaces and double quotes are content; it ends at a comma or line end.
-            std::size_t e = t_.find_first_of(",\r\n", pos_);
-            if (e == std::string_view::npos) e = t_.size();
+            std::size_t e = pos_;
+            while (e < t_.size() && !ends_bare_cell(t_[e])) ++e;
             take(t_.substr(pos_, e - pos_));
             pos_ = e;
         }
@@ -234,53 +234,53 @@ bool header_ok(const Record& header) {
     return true;
 }
 
-// The bookmark rows of one record, or its first refusal. Record numbers count from 2.
-BookmarkRow bookmark_row(const Record& record, std::size_t n) {
-    if (record.count != CSV_FIELDS.size()) record_fault(n, "expected exactly six cells.");
+// Converts one bookmark record and appends its row; otherwise gives what is wrong with it, to
+// follow "CSV record N: ".
+const char* bookmark_row(const Record& record, Rows& rows) {
+    if (record.count != CSV_FIELDS.size()) return "expected exactly six cells.";
     const auto& c = record.cells;
     auto depth = integer_cell(c[0]);
-    if (!depth) record_fault(n, "depth must be a positive whole number.");
+    if (!depth) return "depth must be a positive whole number.";
     auto page = integer_cell(c[2]);
-    if (!page) record_fault(n, "page must be a positive whole number.");
+    if (!page) return "page must be a positive whole number.";
     auto bold = truth_cell(c[4]);
-    if (!bold) record_fault(n, "bold must be true or false.");
+    if (!bold) return "bold must be true or false.";
     auto italic = truth_cell(c[5]);
-    if (!italic) record_fault(n, "italic must be true or false.");
+    if (!italic) return "italic must be true or false.";
     auto title = title_cell(c[1]);
-    if (!title) record_fault(n, "formula-like titles need one leading apostrophe.");
-    return BookmarkRow{*depth, std::move(*title), *page, c[3], *bold, *italic};
+    if (!title) return "formula-like titles need one leading apostrophe.";
+    rows.push_back(BookmarkRow{*depth, std::move(*title), *page, c[3], *bold, *italic});
+    return nullptr;
 }
 
-// Decoding, parsing and converting; every record is tested before the row gate runs, so a
-// malformed record anywhere is named before a row fault in an earlier one.
+// Decoding, parsing and converting, in one pass over the text. A syntax fault anywhere makes
+// the whole file invalid, so after the first fault of the header or of a record the rest is
+// still read for its syntax before that fault is reported; and every record is judged before
+// the row gate runs, so a malformed record anywhere is named before a row fault in an earlier one.
 Rows rows_of_text(std::string_view data) {
     if (!strict_utf8(data)) throw CsvFault("not UTF-8");
     std::string_view text = data;
     if (text.starts_with(BOM)) text.remove_prefix(BOM.size());
     if (text.find('\0') != std::string_view::npos) throw PatchError(CSV_NUL);
 
-    // The header and at most one record beyond the bookmark limit are kept; the rest of the
-    // text is still read, because a syntax fault anywhere makes the whole file invalid.
-    constexpr std::size_t keep = static_cast<std::size_t>(MAX_BOOKMARKS) + 2;
     Reader reader(text);
-    std::vector<Record> records;
-    Record spare;
-    for (;;) {
-        bool keeping = records.size() < keep;
-        Record& r = keeping ? records.emplace_back() : spare;
-        if (!reader.next(r, keeping)) {
-            if (keeping) records.pop_back();
-            break;
+    Record record;
+    Rows rows;
+    std::optional<std::string> fault;
+    std::size_t n = 0;
+    while (reader.next(record, !fault)) {
+        ++n;
+        if (fault) continue;  // only the syntax matters now
+        if (n == 1) {
+            if (!header_ok(record)) fault = CSV_COLUMNS;
+        } else if (rows.size() == static_cast<std::size_t>(MAX_BOOKMARKS)) {
+            fault = CSV_TOO_MANY;
+        } else if (const char* what = bookmark_row(record, rows)) {
+            fault = "CSV record " + std::to_string(n) + ": " + what;
         }
     }
-
-    if (records.empty() || !header_ok(records[0])) throw PatchError(CSV_COLUMNS);
-    Rows rows;
-    rows.reserve(records.size() - 1);
-    for (std::size_t i = 1; i < records.size(); ++i) {
-        if (rows.size() == static_cast<std::size_t>(MAX_BOOKMARKS)) throw PatchError(CSV_TOO_MANY);
-        rows.push_back(bookmark_row(records[i], i + 1));
-    }
+    if (n == 0) fault = CSV_COLUMNS;  // nothing but a byte-order mark
+    if (fault) throw PatchError(*fault);
     return _validate_rows(rows);
 }
 

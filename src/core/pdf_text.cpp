@@ -70,37 +70,7 @@ void append_utf8(std::string& out, char32_t c) {
 std::optional<std::u32string> utf8_code_points(std::string_view s, bool allow_surrogates) {
     std::u32string out;
     out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto b0 = static_cast<unsigned char>(s[i]);
-        if (b0 < 0x80) {
-            out.push_back(b0);
-            ++i;
-            continue;
-        }
-        int len;
-        char32_t c;
-        char32_t min;
-        if ((b0 & 0xE0) == 0xC0) {
-            len = 2, c = b0 & 0x1F, min = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            len = 3, c = b0 & 0x0F, min = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            len = 4, c = b0 & 0x07, min = 0x10000;
-        } else {
-            return std::nullopt;
-        }
-        if (i + static_cast<std::size_t>(len) > s.size()) return std::nullopt;
-        for (int k = 1; k < len; ++k) {
-            auto b = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((b & 0xC0) != 0x80) return std::nullopt;
-            c = (c << 6) | (b & 0x3F);
-        }
-        if (c < min || c > 0x10FFFF) return std::nullopt;
-        if (c >= 0xD800 && c <= 0xDFFF && !allow_surrogates) return std::nullopt;
-        out.push_back(c);
-        i += static_cast<std::size_t>(len);
-    }
+    if (!for_each_utf8_code_point(s, allow_surrogates, [&](char32_t c) { out.push_back(c); })) return std::nullopt;
     return out;
 }
 

@@ -25,4 +25,43 @@ void append_utf8(std::string& out, char32_t code_point);
 // Returns nothing when the bytes are not UTF-8 at all.
 std::optional<std::u32string> utf8_code_points(std::string_view text, bool allow_surrogates);
 
+// The same walk without building a string: calls visit(code_point) for each code point in
+// order and returns false, having stopped early, when the bytes are not UTF-8 at all. Row
+// checks run it over every title, so it allocates nothing.
+template <class Visit>
+bool for_each_utf8_code_point(std::string_view s, bool allow_surrogates, Visit&& visit) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto b0 = static_cast<unsigned char>(s[i]);
+        if (b0 < 0x80) {
+            visit(static_cast<char32_t>(b0));
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        char32_t c;
+        char32_t min;
+        if ((b0 & 0xE0) == 0xC0) {
+            len = 2, c = b0 & 0x1F, min = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            len = 3, c = b0 & 0x0F, min = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            len = 4, c = b0 & 0x07, min = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + len > s.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xC0) != 0x80) return false;
+            c = (c << 6) | (b & 0x3F);
+        }
+        if (c < min || c > 0x10FFFF) return false;
+        if (c >= 0xD800 && c <= 0xDFFF && !allow_surrogates) return false;
+        visit(c);
+        i += len;
+    }
+    return true;
+}
+
 }  // namespace ostrevane::core

@@ -35,18 +35,22 @@ bool color_ok(const std::string& s) {
 enum class TitleFault { none, shape, unicode };
 
 TitleFault title_fault(const std::string& title) {
-    auto cps = utf8_code_points(title, /*allow_surrogates=*/true);
-    if (!cps) {
+    // One pass over the code points, nothing allocated: the gate sees up to 10,000 titles.
+    std::size_t count = 0;
+    bool visible = false, control = false, surrogate = false;
+    bool utf8 = for_each_utf8_code_point(title, /*allow_surrogates=*/true, [&](char32_t c) {
+        ++count;
+        visible = visible || !blank_space(c);
+        control = control || bad_control(c);
+        surrogate = surrogate || (c >= 0xD800 && c <= 0xDFFF);
+    });
+    if (!utf8) {
         // Not even generalized UTF-8: judge the shape by bytes, then refuse the encoding.
         if (title.size() > static_cast<std::size_t>(MAX_TITLE)) return TitleFault::shape;
         return TitleFault::unicode;
     }
-    if (cps->size() > static_cast<std::size_t>(MAX_TITLE)) return TitleFault::shape;
-    if (std::all_of(cps->begin(), cps->end(), blank_space)) return TitleFault::shape;
-    if (std::any_of(cps->begin(), cps->end(), bad_control)) return TitleFault::shape;
-    if (std::any_of(cps->begin(), cps->end(), [](char32_t c) { return c >= 0xD800 && c <= 0xDFFF; })) {
-        return TitleFault::unicode;
-    }
+    if (count > static_cast<std::size_t>(MAX_TITLE) || !visible || control) return TitleFault::shape;
+    if (surrogate) return TitleFault::unicode;
     return TitleFault::none;
 }
 
