@@ -8,7 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -49,25 +51,50 @@ Json rows_json() {
     return rows;
 }
 
-// Seconds of one SHA-256 over `data`, the best of several runs.
-double hash_seconds(const std::string& data) {
-    double best = 1e9;
+// Wall-clock and CPU-time stopwatches: on a shared machine the CPU time of this thread is the
+// steadier figure, while the wall clock also counts the wait for the storage device.
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+double cpu_seconds() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+template <class Work>
+Times timed(Work&& work) {
+    auto wall = std::chrono::steady_clock::now();
+    double cpu = cpu_seconds();
+    work();
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count(), cpu_seconds() - cpu};
+}
+
+// One SHA-256 over `data`, the best of several runs by each clock.
+Times hash_times(const std::string& data) {
+    Times best{1e9, 1e9};
     for (int i = 0; i < 20; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(sha256_hex(data));
-        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        Times t = timed([&] { benchmark::DoNotOptimize(sha256_hex(data)); });
+        best.wall = std::min(best.wall, t.wall);
+        best.cpu = std::min(best.cpu, t.cpu);
     }
     return best;
 }
 
-// Counters: the size of the CSV, one round trip and one SHA-256 of the same bytes, and their ratio.
-void report(benchmark::State& state, const std::string& data, double total_seconds) {
-    double round = total_seconds / static_cast<double>(state.iterations());
-    double hash = hash_seconds(data);
+// Counters: the size of the CSV, one round trip and one SHA-256 of the same bytes, and their
+// ratios by wall clock and by CPU time.
+void report(benchmark::State& state, const std::string& data, Times total) {
+    auto n = static_cast<double>(state.iterations());
+    Times hash = hash_times(data);
     state.counters["csv_bytes"] = static_cast<double>(data.size());
-    state.counters["round_trip_ms"] = round * 1e3;
-    state.counters["sha256_ms"] = hash * 1e3;
-    state.counters["ratio_to_sha256"] = round / hash;
+    state.counters["round_trip_ms"] = total.wall / n * 1e3;
+    state.counters["sha256_ms"] = hash.wall * 1e3;
+    state.counters["ratio"] = total.wall / n / hash.wall;
+    state.counters["round_trip_cpu_ms"] = total.cpu / n * 1e3;
+    state.counters["sha256_cpu_ms"] = hash.cpu * 1e3;
+    state.counters["cpu_ratio"] = total.cpu / n / hash.cpu;
 }
 
 void BM_CsvFileRoundTrip(benchmark::State& state) {
@@ -77,12 +104,15 @@ void BM_CsvFileRoundTrip(benchmark::State& state) {
     fs::create_directories(dir);
     fs::path file = dir / "rows.csv";
     fs::remove(file);
-    double total = 0;
+    Times total;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        export_csv(rows, Json(file.string()));
-        Json back = load_csv(Json(file.string()));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Json back;
+        Times t = timed([&] {
+            export_csv(rows, Json(file.string()));
+            back = load_csv(Json(file.string()));
+        });
+        total.wall += t.wall;
+        total.cpu += t.cpu;
         if (back.size() != rows.size()) throw std::runtime_error("round trip lost rows");
         state.PauseTiming();
         fs::remove(file);
@@ -96,12 +126,15 @@ void BM_CsvFileRoundTrip(benchmark::State& state) {
 void BM_CsvMemoryRoundTrip(benchmark::State& state) {
     Json rows = rows_json();
     std::string data = csv_bytes(_validate_rows(rows));
-    double total = 0;
+    Times total;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        std::string text = csv_bytes(_validate_rows(rows));
-        Json back = row_records(rows_from_csv(text));
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        Json back;
+        Times t = timed([&] {
+            std::string text = csv_bytes(_validate_rows(rows));
+            back = row_records(rows_from_csv(text));
+        });
+        total.wall += t.wall;
+        total.cpu += t.cpu;
         benchmark::DoNotOptimize(back);
     }
     report(state, data, total);

@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/limits.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -21,8 +22,8 @@ namespace {
 
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr std::string_view LINE_END = "\r\n";
-// A cell is quoted on writing exactly when it holds one of these.
-constexpr std::string_view NEEDS_QUOTES = ",\"\r\n";
+// A cell is quoted on writing exactly when it holds one of these: comma, double quote, CR, LF.
+constexpr bool needs_quotes(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
 // _FORMULA: what a spreadsheet would take as the start of a formula, or hide before one.
 constexpr std::string_view _FORMULA = "=+-@\t\r\n";
 // White space skipped before looking for a formula sign.
@@ -39,7 +40,8 @@ struct CsvFault : std::runtime_error {
 
 void append_title_cell(std::string& out, const std::string& title) {
     // The leading apostrophe keeps a spreadsheet from evaluating the title.
-    if (title.find_first_of(NEEDS_QUOTES) == std::string::npos) {
+    bool quote = std::any_of(title.begin(), title.end(), needs_quotes);
+    if (!quote) {
         out += '\'';
         out += title;
         return;
@@ -156,26 +158,20 @@ private:
     void cell(Record& record, bool keep) {
         std::string* out = keep && record.count < Record::KEPT ? &record.cells[record.count] : nullptr;
         if (out != nullptr) out->clear();
-        std::size_t chars = 0;
-        auto take = [&](std::string_view part) {
-            chars += code_points(part);
-            if (chars > CSV_MAX_CELL) throw CsvFault("cell longer than the limit");
-            if (out != nullptr) out->append(part);
-        };
         if (pos_ < t_.size() && t_[pos_] == '"') {
-            ++pos_;
+            std::size_t start = ++pos_;
+            std::size_t doubled = 0;
             for (;;) {
                 std::size_t q = t_.find('"', pos_);
                 if (q == std::string_view::npos) throw CsvFault("quoted cell left open at the end of the text");
-                take(t_.substr(pos_, q - pos_));
-                pos_ = q + 1;
-                if (pos_ < t_.size() && t_[pos_] == '"') {  // a doubled quote stands for one
-                    take("\"");
-                    ++pos_;
-                    continue;
-                }
-                break;
+                // A doubled quote stands for one: keep the first, skip the second.
+                bool pair = q + 1 < t_.size() && t_[q + 1] == '"';
+                if (out != nullptr) out->append(t_.substr(pos_, q + (pair ? 1 : 0) - pos_));
+                pos_ = q + (pair ? 2 : 1);
+                if (!pair) break;
+                ++doubled;
             }
+            check_length(t_.substr(start, pos_ - 1 - start), doubled);
             if (pos_ < t_.size() && t_[pos_] != ',' && !line_end_at(pos_)) {
                 throw CsvFault("text after a closing quote");
             }
@@ -183,10 +179,19 @@ private:
             // A bare cell: spaces and double quotes are content; it ends at a comma or line end.
             std::size_t e = pos_;
             while (e < t_.size() && !ends_bare_cell(t_[e])) ++e;
-            take(t_.substr(pos_, e - pos_));
+            check_length(t_.substr(pos_, e - pos_), 0);
+            if (out != nullptr) out->append(t_.substr(pos_, e - pos_));
             pos_ = e;
         }
         ++record.count;
+    }
+
+    // The content of a cell is its raw text less one quote of each doubled pair. A character
+    // takes at least one byte, so characters are only counted when the bytes pass the limit.
+    static void check_length(std::string_view raw, std::size_t doubled) {
+        if (raw.size() - doubled > CSV_MAX_CELL && code_points(raw) - doubled > CSV_MAX_CELL) {
+            throw CsvFault("cell longer than the limit");
+        }
     }
 
     std::string_view t_;

@@ -40,9 +40,12 @@ TitleFault title_fault(const std::string& title) {
     bool visible = false, control = false, surrogate = false;
     bool utf8 = for_each_utf8_code_point(title, /*allow_surrogates=*/true, [&](char32_t c) {
         ++count;
-        visible = visible || !blank_space(c);
-        control = control || bad_control(c);
-        surrogate = surrogate || (c >= 0xD800 && c <= 0xDFFF);
+        if (!visible && !blank_space(c)) visible = true;
+        if (c < 0x80) {
+            if (bad_control(c)) control = true;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            surrogate = true;
+        }
     });
     if (!utf8) {
         // Not even generalized UTF-8: judge the shape by bytes, then refuse the encoding.
