@@ -4,6 +4,8 @@
 #include "core/limits.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>

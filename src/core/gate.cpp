@@ -8,9 +8,12 @@
 
 #include <qpdf/QPDF.hh>
 
-#include <cmath>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace ostrevane::core {
 namespace {
@@ -35,9 +38,13 @@ constexpr int MAX_ANNOTATION_CHAIN = 129;
 bool nonzero_whole_number(QPDFObjectHandle v) {
     if (v.isInteger()) return v.getIntValue() != 0;
     if (v.isReal()) {
-        double d = std::stod(v.getRealValue());
-        if (!std::isfinite(d)) throw std::invalid_argument("signature flags are not finite");
-        return std::trunc(d) != 0.0;
+        // Truncation toward zero keeps exactly the digits before the point, so the reading is
+        // taken from the number's own text: no rounding, no overflow, no locale.
+        std::string real = v.getRealValue();
+        std::string_view text = real;
+        if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+        text = text.substr(0, text.find('.'));
+        return text.find_first_not_of('0') != std::string_view::npos;
     }
     if (v.isString()) {
         std::string raw = v.getStringValue();
