@@ -7,6 +7,7 @@
 #include "core/versions.h"
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,9 @@ constexpr const char* REPEATED_FIELD = "Repeated or cyclic PDF form field.";
 constexpr const char* UNSIGNED_SIGNATURE = "PDF signature fields are unsupported, including unsigned fields.";
 constexpr const char* CYCLIC_PARENT = "Cyclic annotation field parent.";
 constexpr const char* ANNOTATION_DEPTH = "The annotation field tree is too deep.";
+
+// QPDF's warning for a file whose start it cannot read as "%PDF-" and a version.
+constexpr std::string_view HEADER_NOT_FOUND = "can't find PDF header";
 
 constexpr int MAX_FIELD_DEPTH = 128;
 constexpr std::size_t MAX_FIELDS = 100000;
@@ -185,12 +189,18 @@ std::unique_ptr<Document> _reader(std::string data) {
         // decryption is attempted, whatever the user password is.
         q->setPasswordIsHexKey(true);
         q->processMemoryFile("PDF", document->data.data(), document->data.size(), "");
-        if (q->anyWarnings()) throw std::runtime_error("damaged cross-reference data");
+        // Any complaint about the cross-reference data or the trailer is damage, except a
+        // missing or malformed header: whenever QPDF cannot find a header, the first line is no
+        // valid header either, so the version step refuses the file with its own sentence, after
+        // the encryption test.
+        for (const QPDFExc& warning : q->getWarnings()) {
+            if (warning.getMessageDetail() != HEADER_NOT_FOUND) throw warning;
+        }
         if (q->isEncrypted()) throw PatchError(ENCRYPTED_PDF);
         // QPDF repairs damage inside objects lazily, with only a warning: load everything once
         // now and refuse on any warning.
         q->getAllObjects();
-        if (q->anyWarnings()) throw std::runtime_error("damaged objects");
+        if (auto warnings = q->getWarnings(); !warnings.empty()) throw warnings.front();
         document->qpdf = std::move(q);
         document->header_text = header_line(document->data);
         _pdf_versions(*document);
