@@ -110,6 +110,11 @@ TEST(HasKey, SeesNullValuedEntries) {
     // Entries keep their stored form: a reference stays a reference.
     EXPECT_TRUE(entry(cat, "/RefNull")->isIndirect());
     EXPECT_TRUE(entry(cat, "/DirectNull")->isDirectNull());
+    // The same holds for a dictionary made in memory, outside any document.
+    QPDFObjectHandle made = QPDFObjectHandle::parse("<< /Null null /K 1 >>");
+    EXPECT_TRUE(has_key(made, "/Null"));
+    EXPECT_TRUE(has_key(made, "/K"));
+    EXPECT_FALSE(has_key(made, "/Nothing"));
     // A stream's dictionary is looked up through the stream.
     QPDFObjectHandle stream = *_object(entry(cat, "/S"), "stream");
     EXPECT_TRUE(has_key(stream, "/Length"));
