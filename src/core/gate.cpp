@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -90,16 +91,41 @@ void walk_fields(std::vector<std::tuple<Value, Value, int>> stack) {
     }
 }
 
+// Each annotation's /Parent chain is tested dictionary by dictionary, with a fresh parent set
+// and at most MAX_ANNOTATION_CHAIN dictionaries. The outcome of a chain depends only on the
+// dictionaries on it, so what has passed once is remembered: a /Annots array met again (one
+// array shared by many pages) is not walked again, and a walk that reaches a dictionary whose
+// own chain has passed takes that chain's length instead of walking it. The answers are the
+// same as walking everything every time; only the cost changes, from the number of times
+// annotations are met times 129 to the number of distinct dictionaries.
 void walk_annotations(Document& document) {
+    std::unordered_map<ObjectKey, int, ObjectKeyHash> passed;  // dictionary -> dictionaries on its chain
+    KeySet walked_arrays;
+    std::vector<ObjectKey> chain;
     for (QPDFObjectHandle& page : document.pages) {
         if (!has_key(page, "/Annots")) continue;
-        QPDFObjectHandle annots = _array(entry(page, "/Annots"), "page annotations");
+        Value stored = entry(page, "/Annots");
+        if (walked_arrays.contains(_key(stored))) continue;
+        QPDFObjectHandle annots = _array(stored, "page annotations");
         for (auto& element : annots.aitems()) {
             QPDFObjectHandle current = _dict(element, "annotation");
             KeySet parents;
+            chain.clear();
+            int tail = 0;  // length of a remembered chain that this one runs into
             bool done = false;
             for (int i = 0; i < MAX_ANNOTATION_CHAIN && !done; ++i) {
-                if (!parents.insert(_key(current)).second) throw PatchError(CYCLIC_PARENT);
+                ObjectKey key = _key(current);
+                if (auto known = passed.find(key); known != passed.end()) {
+                    // No dictionary met so far can be on the remembered chain (it would make that
+                    // chain cyclic), and every dictionary on it passes its tests and has a
+                    // resolvable /Parent but the last: only the length can still refuse.
+                    if (i + known->second > MAX_ANNOTATION_CHAIN) throw PatchError(ANNOTATION_DEPTH);
+                    tail = known->second;
+                    done = true;
+                    break;
+                }
+                if (!parents.insert(key).second) throw PatchError(CYCLIC_PARENT);
+                chain.push_back(key);
                 Value value = _object(entry(current, "/V"), "annotation value");
                 Value type = _object(entry(current, "/FT"), "annotation field type");
                 if (is_name(type, "/Sig") || signature_value(value)) throw PatchError(SIGNATURE);
@@ -110,7 +136,10 @@ void walk_annotations(Document& document) {
                 }
             }
             if (!done) throw PatchError(ANNOTATION_DEPTH);
+            const int length = static_cast<int>(chain.size());
+            for (int j = 0; j < length; ++j) passed.emplace(chain[static_cast<std::size_t>(j)], length - j + tail);
         }
+        walked_arrays.insert(_key(stored));
     }
 }
 

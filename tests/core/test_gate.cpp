@@ -435,6 +435,50 @@ TEST(Gate, AnnotationChainLimit) {
     EXPECT_EQ(gate(annotation_chain(128, ref(10))), CYCLIC_PARENT);
 }
 
+namespace {
+
+// Widget A (object 100) has 100 ancestors (101..200): 101 dictionaries. Widget B (300) has
+// `between` ancestors (301..) before its chain runs into A. `a_first` puts A before B in /Annots.
+std::string chains_into_another(int between, bool a_first) {
+    PdfBuilder b = simple_pdf(1, "", "%PDF-1.7", a_first ? "/Annots [100 0 R 300 0 R]" : "/Annots [300 0 R 100 0 R]");
+    for (int n = 100; n <= 200; ++n) b.set(n, n < 200 ? "<< /FT /Tx /Parent " + ref(n + 1) + " >>" : "<< /FT /Tx >>");
+    for (int i = 0; i <= between; ++i) b.set(300 + i, "<< /Parent " + ref(i < between ? 301 + i : 100) + " >>");
+    return b.build();
+}
+
+}  // namespace
+
+TEST(Gate, ChainsThatShareAncestorsCountEveryDictionary) {
+    for (bool a_first : {true, false}) {
+        SCOPED_TRACE(a_first ? "A walked first" : "B walked first");
+        // B, 27 ancestors, then A's 101 dictionaries: 129 in all.
+        EXPECT_EQ(gate(chains_into_another(27, a_first)), ADMITTED);
+        EXPECT_EQ(gate(chains_into_another(28, a_first)), TOO_DEEP);
+    }
+}
+
+TEST(Gate, AnnotationsMetAgain) {
+    const Case cases[] = {
+        {"widget listed twice", "", "/Annots [10 0 R 10 0 R]", {{10, "<< /Subtype /Widget /FT /Tx >>"}}, ADMITTED},
+        {"a passed widget does not hide a later signature", "", "/Annots [10 0 R 10 0 R 11 0 R]",
+         {{10, "<< /Subtype /Widget /FT /Tx >>"}, {11, "<< /Subtype /Widget /Parent 12 0 R >>"}, {12, "<< /FT /Sig >>"}},
+         SIGNATURE},
+        {"a passed parent does not hide a later widget's own signature", "", "/Annots [10 0 R 11 0 R]",
+         {{10, "<< /Subtype /Widget /Parent 12 0 R >>"},
+          {11, "<< /Subtype /Widget /FT /Sig /Parent 12 0 R >>"},
+          {12, "<< /FT /Tx >>"}},
+         SIGNATURE},
+    };
+    run(cases);
+    // One /Annots array shared by every page.
+    PdfBuilder shared = simple_pdf(3, "", "%PDF-1.7", "/Annots 10 0 R");
+    shared.set(10, "[11 0 R]");
+    shared.set(11, "<< /Subtype /Widget /FT /Tx >>");
+    EXPECT_EQ(gate(shared.build()), ADMITTED);
+    shared.set(11, "<< /Subtype /Widget /FT /Sig >>");
+    EXPECT_EQ(gate(shared.build()), SIGNATURE);
+}
+
 TEST(Gate, OrderOfTheTests) {
     const Case cases[] = {
         {"bad catalog version before a signature field", "/Version /1.8 /AcroForm << /Fields [10 0 R] >>", "",
