@@ -12,7 +12,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -73,11 +72,29 @@ bool signature_value(const Value& v) {
     return is_stored_name(entry(*v, "/Type"), "/Sig") || has_key(*v, "/ByteRange");
 }
 
-void walk_fields(std::vector<std::tuple<Value, Value, int>> stack) {
+// The field work stack, kept as one frame per array of fields rather than one entry per field:
+// a frame hands out its elements from the last to the first, exactly the order in which
+// entries pushed in array order come off a stack, and a field's children go on top of its
+// remaining siblings. Memory then grows with the depth (at most 130 frames), not with the
+// length of the arrays, which a hostile file can make millions of elements long.
+struct FieldFrame {
+    QPDFObjectHandle array;  // resolved /Fields or /Kids
+    int remaining;           // elements still to hand out, from the end
+    Value inherited;         // field type handed down to these elements
+    int depth;               // depth of these elements
+};
+
+void walk_fields(std::vector<FieldFrame> stack) {
     KeySet visited;
     while (!stack.empty()) {
-        auto [field, inherited, depth] = std::move(stack.back());
-        stack.pop_back();
+        FieldFrame& top = stack.back();
+        if (top.remaining == 0) {
+            stack.pop_back();
+            continue;
+        }
+        Value field = top.array.getArrayItem(--top.remaining);
+        Value inherited = top.inherited;
+        const int depth = top.depth;
         if (depth > MAX_FIELD_DEPTH || visited.size() > MAX_FIELDS) throw PatchError(FORM_LIMIT);
         if (!visited.insert(_key(field)).second) throw PatchError(REPEATED_FIELD);
         QPDFObjectHandle f = _dict(field, "form field");
@@ -86,7 +103,7 @@ void walk_fields(std::vector<std::tuple<Value, Value, int>> stack) {
         if (is_name(type, "/Sig") || signature_value(value)) throw PatchError(UNSIGNED_SIGNATURE);
         if (has_key(f, "/Kids")) {
             QPDFObjectHandle kids = _array(entry(f, "/Kids"), "field children");
-            for (auto& kid : kids.aitems()) stack.emplace_back(kid, type, depth + 1);
+            stack.push_back(FieldFrame{kids, kids.getArrayNItems(), type, depth + 1});  // `top` is stale now
         }
     }
 }
@@ -187,7 +204,7 @@ void _reject_sensitive(Document& document) {
     if (has_key(catalog, "/Collection")) throw PatchError(PORTFOLIO);
     if (has_key(catalog, "/Perms")) throw PatchError(PERMS);
 
-    std::vector<std::tuple<Value, Value, int>> fields;
+    std::vector<FieldFrame> fields;
     Value acroform = entry(catalog, "/AcroForm");
     if (!_null(acroform)) {
         QPDFObjectHandle form = _dict(acroform, "AcroForm");
@@ -199,8 +216,7 @@ void _reject_sensitive(Document& document) {
         }
         if (has_key(form, "/Fields")) {
             QPDFObjectHandle list = _array(entry(form, "/Fields"), "form fields");
-            // Entries are taken last in, first out; pushing in array order is what the walk expects.
-            for (auto& field : list.aitems()) fields.emplace_back(field, std::nullopt, 0);
+            fields.push_back(FieldFrame{list, list.getArrayNItems(), std::nullopt, 0});
         }
     }
     walk_fields(std::move(fields));
