@@ -95,6 +95,7 @@ double ms_since(std::chrono::steady_clock::time_point start) {
 struct Run {
     double read_ms = 0, gate_ms = 0, sha_ms = 0;           // wall time
     double read_cpu = 0, gate_cpu = 0, sha_cpu = 0;        // CPU time
+    double again_ms = 0, again_cpu = 0;                    // _bytes + _reader once more, same process
     long base_kib = 0, peak_kib = 0;
     int pages = 0;
 };
@@ -126,6 +127,14 @@ Run measure(const fs::path& path) {
         r.sha_ms = ms_since(t2);
         r.sha_cpu = cpu_ms() - c2;
         if (digest.size() != 64) std::_Exit(3);
+        // Once more in the same process, whose heap is now grown and faulted in: the difference
+        // to the first pass is what fresh memory costs on this machine.
+        doc.reset();
+        double c3 = cpu_ms();
+        auto t3 = std::chrono::steady_clock::now();
+        doc = _reader(_bytes(_path(path)));
+        r.again_ms = ms_since(t3);
+        r.again_cpu = cpu_ms() - c3;
         ssize_t written = write(fds[1], &r, sizeof r);
         std::_Exit(written == static_cast<ssize_t>(sizeof r) ? 0 : 4);
     }
@@ -186,6 +195,9 @@ void report(const char* name, const fs::path& path, std::uintmax_t size, int rep
                 m(&Run::read_ms), m(&Run::gate_ms), total_ms, m(&Run::sha_ms), total_ms / m(&Run::sha_ms));
     std::printf("  CPU:  _bytes %.1f ms + _reader %.1f ms = %.1f ms; SHA-256 %.1f ms; ratio %.2f\n",
                 m(&Run::read_cpu), m(&Run::gate_cpu), total_cpu, m(&Run::sha_cpu), total_cpu / m(&Run::sha_cpu));
+    std::printf("  again in the same process: wall %.1f ms, CPU %.1f ms; ratio to SHA-256 %.2f (wall), %.2f (CPU)\n",
+                m(&Run::again_ms), m(&Run::again_cpu), m(&Run::again_ms) / m(&Run::sha_ms),
+                m(&Run::again_cpu) / m(&Run::sha_cpu));
     std::printf("  peak resident %.1f MiB (%.1f MiB above the child's start); ratio to file %.2f (target < 2)\n",
                 peak_mib, delta_mib, delta_mib / size_mib);
 }
