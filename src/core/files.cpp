@@ -4,6 +4,8 @@
 #include "core/limits.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -57,8 +59,12 @@ std::string _bytes(const fs::path& path) {
 
     // Read at most one byte beyond the limit so that a file that grew is noticed, not swallowed.
     constexpr std::size_t cap = static_cast<std::size_t>(MAX_BYTES) + 1;
+    // One byte more than the size, so that the end of the file is seen in the same pass.
+    const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(size) + 1, cap);
     std::string data;
-    data.resize(std::min<std::size_t>(static_cast<std::size_t>(size) + 1, cap));
+    data.reserve(first);
+    platform::advise_large_buffer(data.data(), data.capacity());
+    data.resize(first);
     std::size_t have = 0;
     for (;;) {
         if (have == data.size()) {

@@ -7,10 +7,14 @@
 #include "core/versions.h"
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
 
-#include <cmath>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace ostrevane::core {
 namespace {
@@ -25,6 +29,9 @@ constexpr const char* UNSIGNED_SIGNATURE = "PDF signature fields are unsupported
 constexpr const char* CYCLIC_PARENT = "Cyclic annotation field parent.";
 constexpr const char* ANNOTATION_DEPTH = "The annotation field tree is too deep.";
 
+// QPDF's warning for a file whose start it cannot read as "%PDF-" and a version.
+constexpr std::string_view HEADER_NOT_FOUND = "can't find PDF header";
+
 constexpr int MAX_FIELD_DEPTH = 128;
 constexpr std::size_t MAX_FIELDS = 100000;
 constexpr int MAX_ANNOTATION_CHAIN = 129;
@@ -35,9 +42,13 @@ constexpr int MAX_ANNOTATION_CHAIN = 129;
 bool nonzero_whole_number(QPDFObjectHandle v) {
     if (v.isInteger()) return v.getIntValue() != 0;
     if (v.isReal()) {
-        double d = std::stod(v.getRealValue());
-        if (!std::isfinite(d)) throw std::invalid_argument("signature flags are not finite");
-        return std::trunc(d) != 0.0;
+        // Truncation toward zero keeps exactly the digits before the point, so the reading is
+        // taken from the number's own text: no rounding, no overflow, no locale.
+        std::string real = v.getRealValue();
+        std::string_view text = real;
+        if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+        text = text.substr(0, text.find('.'));
+        return text.find_first_not_of('0') != std::string_view::npos;
     }
     if (v.isString()) {
         std::string raw = v.getStringValue();
@@ -61,11 +72,29 @@ bool signature_value(const Value& v) {
     return is_stored_name(entry(*v, "/Type"), "/Sig") || has_key(*v, "/ByteRange");
 }
 
-void walk_fields(std::vector<std::tuple<Value, Value, int>> stack) {
+// The field work stack, kept as one frame per array of fields rather than one entry per field:
+// a frame hands out its elements from the last to the first, exactly the order in which
+// entries pushed in array order come off a stack, and a field's children go on top of its
+// remaining siblings. Memory then grows with the depth (at most 130 frames), not with the
+// length of the arrays, which a hostile file can make millions of elements long.
+struct FieldFrame {
+    QPDFObjectHandle array;  // resolved /Fields or /Kids
+    int remaining;           // elements still to hand out, from the end
+    Value inherited;         // field type handed down to these elements
+    int depth;               // depth of these elements
+};
+
+void walk_fields(std::vector<FieldFrame> stack) {
     KeySet visited;
     while (!stack.empty()) {
-        auto [field, inherited, depth] = std::move(stack.back());
-        stack.pop_back();
+        FieldFrame& top = stack.back();
+        if (top.remaining == 0) {
+            stack.pop_back();
+            continue;
+        }
+        Value field = top.array.getArrayItem(--top.remaining);
+        Value inherited = top.inherited;
+        const int depth = top.depth;
         if (depth > MAX_FIELD_DEPTH || visited.size() > MAX_FIELDS) throw PatchError(FORM_LIMIT);
         if (!visited.insert(_key(field)).second) throw PatchError(REPEATED_FIELD);
         QPDFObjectHandle f = _dict(field, "form field");
@@ -74,21 +103,46 @@ void walk_fields(std::vector<std::tuple<Value, Value, int>> stack) {
         if (is_name(type, "/Sig") || signature_value(value)) throw PatchError(UNSIGNED_SIGNATURE);
         if (has_key(f, "/Kids")) {
             QPDFObjectHandle kids = _array(entry(f, "/Kids"), "field children");
-            for (auto& kid : kids.aitems()) stack.emplace_back(kid, type, depth + 1);
+            stack.push_back(FieldFrame{kids, kids.getArrayNItems(), type, depth + 1});  // `top` is stale now
         }
     }
 }
 
+// Each annotation's /Parent chain is tested dictionary by dictionary, with a fresh parent set
+// and at most MAX_ANNOTATION_CHAIN dictionaries. The outcome of a chain depends only on the
+// dictionaries on it, so what has passed once is remembered: a /Annots array met again (one
+// array shared by many pages) is not walked again, and a walk that reaches a dictionary whose
+// own chain has passed takes that chain's length instead of walking it. The answers are the
+// same as walking everything every time; only the cost changes, from the number of times
+// annotations are met times 129 to the number of distinct dictionaries.
 void walk_annotations(Document& document) {
+    std::unordered_map<ObjectKey, int, ObjectKeyHash> passed;  // dictionary -> dictionaries on its chain
+    KeySet walked_arrays;
+    std::vector<ObjectKey> chain;
     for (QPDFObjectHandle& page : document.pages) {
         if (!has_key(page, "/Annots")) continue;
-        QPDFObjectHandle annots = _array(entry(page, "/Annots"), "page annotations");
+        Value stored = entry(page, "/Annots");
+        if (walked_arrays.contains(_key(stored))) continue;
+        QPDFObjectHandle annots = _array(stored, "page annotations");
         for (auto& element : annots.aitems()) {
             QPDFObjectHandle current = _dict(element, "annotation");
             KeySet parents;
+            chain.clear();
+            int tail = 0;  // length of a remembered chain that this one runs into
             bool done = false;
             for (int i = 0; i < MAX_ANNOTATION_CHAIN && !done; ++i) {
-                if (!parents.insert(_key(current)).second) throw PatchError(CYCLIC_PARENT);
+                ObjectKey key = _key(current);
+                if (auto known = passed.find(key); known != passed.end()) {
+                    // No dictionary met so far can be on the remembered chain (it would make that
+                    // chain cyclic), and every dictionary on it passes its tests and has a
+                    // resolvable /Parent but the last: only the length can still refuse.
+                    if (i + known->second > MAX_ANNOTATION_CHAIN) throw PatchError(ANNOTATION_DEPTH);
+                    tail = known->second;
+                    done = true;
+                    break;
+                }
+                if (!parents.insert(key).second) throw PatchError(CYCLIC_PARENT);
+                chain.push_back(key);
                 Value value = _object(entry(current, "/V"), "annotation value");
                 Value type = _object(entry(current, "/FT"), "annotation field type");
                 if (is_name(type, "/Sig") || signature_value(value)) throw PatchError(SIGNATURE);
@@ -99,7 +153,10 @@ void walk_annotations(Document& document) {
                 }
             }
             if (!done) throw PatchError(ANNOTATION_DEPTH);
+            const int length = static_cast<int>(chain.size());
+            for (int j = 0; j < length; ++j) passed.emplace(chain[static_cast<std::size_t>(j)], length - j + tail);
         }
+        walked_arrays.insert(_key(stored));
     }
 }
 
@@ -147,7 +204,7 @@ void _reject_sensitive(Document& document) {
     if (has_key(catalog, "/Collection")) throw PatchError(PORTFOLIO);
     if (has_key(catalog, "/Perms")) throw PatchError(PERMS);
 
-    std::vector<std::tuple<Value, Value, int>> fields;
+    std::vector<FieldFrame> fields;
     Value acroform = entry(catalog, "/AcroForm");
     if (!_null(acroform)) {
         QPDFObjectHandle form = _dict(acroform, "AcroForm");
@@ -159,8 +216,7 @@ void _reject_sensitive(Document& document) {
         }
         if (has_key(form, "/Fields")) {
             QPDFObjectHandle list = _array(entry(form, "/Fields"), "form fields");
-            // Entries are taken last in, first out; pushing in array order is what the walk expects.
-            for (auto& field : list.aitems()) fields.emplace_back(field, std::nullopt, 0);
+            fields.push_back(FieldFrame{list, list.getArrayNItems(), std::nullopt, 0});
         }
     }
     walk_fields(std::move(fields));
@@ -178,12 +234,18 @@ std::unique_ptr<Document> _reader(std::string data) {
         // decryption is attempted, whatever the user password is.
         q->setPasswordIsHexKey(true);
         q->processMemoryFile("PDF", document->data.data(), document->data.size(), "");
-        if (q->anyWarnings()) throw std::runtime_error("damaged cross-reference data");
+        // Any complaint about the cross-reference data or the trailer is damage, except a
+        // missing or malformed header: whenever QPDF cannot find a header, the first line is no
+        // valid header either, so the version step refuses the file with its own sentence, after
+        // the encryption test.
+        for (const QPDFExc& warning : q->getWarnings()) {
+            if (warning.getMessageDetail() != HEADER_NOT_FOUND) throw warning;
+        }
         if (q->isEncrypted()) throw PatchError(ENCRYPTED_PDF);
         // QPDF repairs damage inside objects lazily, with only a warning: load everything once
         // now and refuse on any warning.
         q->getAllObjects();
-        if (q->anyWarnings()) throw std::runtime_error("damaged objects");
+        if (auto warnings = q->getWarnings(); !warnings.empty()) throw warnings.front();
         document->qpdf = std::move(q);
         document->header_text = header_line(document->data);
         _pdf_versions(*document);

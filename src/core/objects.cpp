@@ -61,10 +61,15 @@ bool _null(const Value& value) { return !value || value->isDirectNull(); }
 bool has_key(QPDFObjectHandle dict, const std::string& key) {
     QPDFObjectHandle d = dict.isStream() ? dict.getDict() : dict;
     if (d.hasKey(key)) return true;
-    // hasKey hides entries whose value is null (direct, or a reference to null or to nothing);
-    // only the full map still lists them.
-    if (d.getKey(key).isIndirect()) return true;
-    return d.getDictAsMap().count(key) > 0;
+    // hasKey hides entries whose value is null (direct, or a reference to null or to nothing).
+    // getKey gives a stored entry as the same object on every call, and a missing key as a new
+    // null object on every call, so two lookups held at once tell the two apart. This stays a
+    // map lookup: copying the whole dictionary (getDictAsMap) for every miss would let one
+    // huge dictionary, met again and again by a walk, make the walk's cost unbounded.
+    QPDFObjectHandle first = d.getKey(key);
+    if (first.isIndirect()) return true;
+    QPDFObjectHandle second = d.getKey(key);
+    return first.getObjectPtr() == second.getObjectPtr();
 }
 
 Value entry(QPDFObjectHandle dict, const std::string& key) {

@@ -6,6 +6,7 @@
 // Failures are reported as std::system_error carrying the OS error code, unless a function
 // says otherwise.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -69,6 +70,11 @@ void hard_link(const std::filesystem::path& target, const std::filesystem::path&
 
 // Removes a directory entry (not a folder); returns the OS error, empty on success.
 std::error_code remove_file(const std::filesystem::path& path) noexcept;
+
+// A hint that the memory at [data, data + size), not yet touched, is about to be filled as one
+// large buffer (a whole input file): backing it with large pages makes filling it many times
+// cheaper than faulting in one small page at a time. Ignored where unsupported; never fails.
+void advise_large_buffer(void* data, std::size_t size) noexcept;
 
 // Makes the calling process end when its parent ends. `expected_parent` is the process id the
 // parent had when it started this child; if the parent is already gone, the process ends now.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +102,22 @@ void NewFile::close() {
 
 void hard_link(const std::filesystem::path& target, const std::filesystem::path& link) {
     if (::link(target.c_str(), link.c_str()) != 0) throw_errno("link");
+}
+
+void advise_large_buffer(void* data, std::size_t size) noexcept {
+#ifdef MADV_HUGEPAGE
+    long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0 || data == nullptr) return;
+    auto begin = reinterpret_cast<std::uintptr_t>(data);
+    auto end = begin + size;
+    auto aligned = (begin + static_cast<std::uintptr_t>(page) - 1) & ~(static_cast<std::uintptr_t>(page) - 1);
+    if (aligned >= end) return;
+    // Only a hint: a kernel without transparent huge pages refuses it, and that changes nothing.
+    (void)::madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
 }
 
 std::error_code remove_file(const std::filesystem::path& path) noexcept {

@@ -52,7 +52,7 @@ std::string PdfBuilder::build() const {
     out += "trailer\n<< /Size " + std::to_string(size_override.value_or(highest + 1));
     if (!omit_trailer_root) out += " /Root " + ref(root);
     if (!trailer_extra.empty()) out += " " + trailer_extra;
-    out += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    out += " >>\nstartxref\n" + std::to_string(xref + startxref_shift) + "\n%%EOF\n";
     return out;
 }
 

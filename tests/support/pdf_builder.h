@@ -24,12 +24,12 @@ public:
     // "<< entries /Length n >>\nstream\n" data "\nendstream"
     static std::string stream(const std::string& entries, const std::string& data);
 
-    std::string header = "";      // unused; kept for symmetry with trailer
     int root = 1;                 // object number of the catalog
     std::string trailer_extra;    // more trailer entries, e.g. "/Info 9 0 R"
     std::optional<int> size_override;          // a wrong /Size
     std::map<int, long> offset_shift;          // added to an object's xref offset
     bool omit_trailer_root = false;
+    long startxref_shift = 0;                  // added to the offset that startxref gives
 
     std::string build() const;
 
