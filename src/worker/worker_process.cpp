@@ -16,6 +16,7 @@ using Clock = std::chrono::steady_clock;
 // One drain reads for at most this long, so that a poll returns promptly even while a child
 // streams a very large message; the rest is read by the next poll.
 constexpr auto DRAIN_SLICE = std::chrono::milliseconds(100);
+constexpr int STREAM_WAIT_MS = 5;
 
 int to_msecs(Clock::duration d) {
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -86,17 +87,21 @@ bool WorkerProcess::start(std::string& error) {
 void WorkerProcess::drain() {
     if (!started_ || closed_) return;
     const auto until = Clock::now() + DRAIN_SLICE;
+    int wait_ms = 0;  // nothing is waited for unless the child is in the middle of writing
     for (;;) {
         QByteArray data = process_.readAllStandardOutput();
         if (!data.isEmpty()) decoder_.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-        if (!running() || Clock::now() >= until) break;
-        if (!process_.waitForReadyRead(0)) {
+        if (!running() || decoder_.state() != FrameDecoder::State::incomplete || Clock::now() >= until) break;
+        if (!process_.waitForReadyRead(wait_ms)) {
             // Nothing more right now; notice an ended child without waiting.
             process_.waitForFinished(0);
             QByteArray rest = process_.readAllStandardOutput();
             if (!rest.isEmpty()) decoder_.feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
             break;
         }
+        // Data is flowing: the child refills the pipe as fast as it is emptied, so a short wait
+        // for the next piece keeps a large message moving instead of leaving it to the next poll.
+        wait_ms = STREAM_WAIT_MS;
     }
 }
 
