@@ -61,4 +61,9 @@ public:
 std::unique_ptr<Child> make_worker(const std::string& operation, const Json& args,
                                    const std::optional<std::string>& job_id = std::nullopt);
 
+// Ends a child: when it is alive, terminate and wait at most `wait`; when it is still alive,
+// kill and wait at most `wait` again. True when the child is confirmed ended (also when it had
+// ended already or never started); false when it still runs or the system refused.
+bool stop_child(Child& child, std::chrono::milliseconds wait);
+
 }  // namespace ostrevane::worker

@@ -1,0 +1,206 @@
+// ostrevane-cli: the document operations from a terminal. Every operation runs in a worker
+// child under the time limit, and every output is written to a stage file beside its final
+// name and published from there, exactly as the desktop does it.
+
+#include "cli/run_worker.h"
+#include "core/files.h"
+#include "platform/platform.h"
+#include "publication/publication.h"
+#include "worker/offset_text.h"
+#include "worker/stage_name.h"
+#include "worker/worker.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <algorithm>
+#include <cctype>
+#include <initializer_list>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ostrevane::core::Json;
+using ostrevane::core::PatchError;
+using ostrevane::cli::run_worker;
+
+constexpr const char* USAGE =
+    "usage: ostrevane-cli COMMAND ARGUMENTS\n"
+    "\n"
+    "  read SOURCE.pdf                        print the PDF's bookmarks as JSON\n"
+    "  load-csv FILE.csv                      print the rows of a bookmark CSV as JSON\n"
+    "  export-csv SOURCE OUT.csv              write the rows of SOURCE (.pdf, .csv or .json)\n"
+    "                                         to a new bookmark CSV\n"
+    "  plan TARGET.pdf ROWS [--offset N]      print the replacement plan; ROWS is .csv or .json\n"
+    "  save TARGET.pdf ROWS OUT.pdf [--offset N]\n"
+    "                                         write a new PDF with the rows as its bookmarks\n"
+    "\n"
+    "Nothing is ever overwritten. Exit status: 0 done, 1 refused (the reason on standard\n"
+    "error), 2 wrong usage.\n";
+
+constexpr const char* OUTPUT_EXISTS = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
+constexpr const char* ROWS_NOT_JSON = "The rows file is not valid JSON.";
+
+struct UsageError {
+    std::string problem;
+};
+
+struct Command {
+    std::string name;
+    std::vector<std::string> paths;
+    std::optional<std::string> offset;
+};
+
+std::string lower_extension(const std::string& path) {
+    std::string ext = fs::path(path).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+bool is_one_of(const std::string& ext, std::initializer_list<const char*> choices) {
+    return std::any_of(choices.begin(), choices.end(), [&](const char* c) { return ext == c; });
+}
+
+Command parse_arguments(const std::vector<std::string>& args) {
+    if (args.empty()) throw UsageError{"a command is needed"};
+    Command command{args[0], {}, std::nullopt};
+    struct Shape {
+        const char* name;
+        std::size_t paths;
+        bool offset;
+    };
+    static constexpr Shape shapes[] = {
+        {"read", 1, false}, {"load-csv", 1, false}, {"export-csv", 2, false}, {"plan", 2, true}, {"save", 3, true}};
+    const Shape* shape = nullptr;
+    for (const Shape& s : shapes) {
+        if (command.name == s.name) shape = &s;
+    }
+    if (shape == nullptr) throw UsageError{"unknown command '" + command.name + "'"};
+
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--offset" || arg.starts_with("--offset=")) {
+            if (!shape->offset) throw UsageError{command.name + " takes no --offset"};
+            if (command.offset) throw UsageError{"--offset is given twice"};
+            if (arg == "--offset") {
+                if (i + 1 >= args.size()) throw UsageError{"--offset needs a value"};
+                command.offset = args[++i];
+            } else {
+                command.offset = arg.substr(std::string("--offset=").size());
+            }
+        } else if (arg.starts_with("--")) {
+            throw UsageError{"unknown option '" + arg + "'"};
+        } else {
+            command.paths.push_back(arg);
+        }
+    }
+    if (command.paths.size() != shape->paths) {
+        throw UsageError{command.name + " takes " + std::to_string(shape->paths) +
+                         (shape->paths == 1 ? " path" : " paths")};
+    }
+    if (command.name == "export-csv" && !is_one_of(lower_extension(command.paths[0]), {".pdf", ".csv", ".json"})) {
+        throw UsageError{"SOURCE must be a .pdf, .csv or .json file"};
+    }
+    if ((command.name == "plan" || command.name == "save") &&
+        !is_one_of(lower_extension(command.paths[1]), {".csv", ".json"})) {
+        throw UsageError{"ROWS must be a .csv or .json file"};
+    }
+    return command;
+}
+
+// A JSON file of row records, handed on unchanged so that the row gate judges every value.
+Json json_file(const std::string& path) {
+    std::string bytes = ostrevane::core::_bytes(ostrevane::core::_path(std::string_view(path)));
+    Json value = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) throw PatchError(ROWS_NOT_JSON);
+    return value;
+}
+
+// The extension was checked with the arguments.
+Json rows_from(const std::string& path) {
+    const std::string ext = lower_extension(path);
+    if (ext == ".csv") return run_worker("load_csv", Json::array({path}));
+    if (ext == ".json") return json_file(path);
+    Json info = run_worker("read_pdf", Json::array({path}));
+    return info.is_object() && info.contains("rows") ? info["rows"] : Json();
+}
+
+// Runs `operation` with `args` and a new stage path beside `destination` as its last argument,
+// then publishes the stage under `destination`. A stage that is not published is removed.
+Json write_staged(const std::string& operation, Json args, const std::string& destination, const char* extension) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(destination, ec))) throw PatchError(OUTPUT_EXISTS);
+
+    const fs::path stage = ostrevane::worker::stage_path(destination, extension);
+    args.push_back(stage.string());
+    Json result;
+    try {
+        result = run_worker(operation, args);
+        auto publication = ostrevane::publication::publish_stage(stage, destination, result);
+        if (publication.warning()) {
+            std::cerr << *publication.warning() << "\nTemporary file left behind: " << publication.residual_stage()->string()
+                      << '\n';
+        }
+    } catch (const ostrevane::cli::WorkerStillRunning&) {
+        throw;  // never remove a stage file under a running worker
+    } catch (...) {
+        std::error_code removal = ostrevane::platform::remove_file(stage);
+        if (removal && removal != std::errc::no_such_file_or_directory) {
+            std::cerr << ostrevane::publication::CLEANUP_FAILED << removal.message() << " (" << stage.string() << ")\n";
+        }
+        throw;
+    }
+    return result;
+}
+
+std::int64_t offset_of(const Command& command) {
+    if (!command.offset) return 0;
+    return ostrevane::worker::parse_offset(QString::fromLocal8Bit(command.offset->c_str()));
+}
+
+Json run_command(const Command& command) {
+    const auto& p = command.paths;
+    if (command.name == "read") return run_worker("read_pdf", Json::array({p[0]}));
+    if (command.name == "load-csv") return run_worker("load_csv", Json::array({p[0]}));
+    if (command.name == "export-csv") {
+        Json rows = rows_from(p[0]);
+        return write_staged("export_csv_stage", Json::array({std::move(rows)}), p[1], ".csv");
+    }
+    // plan and save
+    const std::int64_t offset = offset_of(command);
+    Json rows = rows_from(p[1]);
+    Json plan = run_worker("build_plan", Json::array({p[0], std::move(rows), offset}));
+    if (command.name == "plan") return plan;
+    return write_staged("apply_plan", Json::array({std::move(plan)}), p[2], ".pdf");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (auto code = ostrevane::worker::run_if_worker_child(argc, argv)) return *code;
+    QCoreApplication application(argc, argv);
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
+        std::find(args.begin(), args.end(), "-h") != args.end()) {
+        std::cout << USAGE;
+        return 0;
+    }
+    try {
+        const Command command = parse_arguments(args);
+        const Json result = run_command(command);
+        std::cout << result.dump(2) << '\n';
+        return 0;
+    } catch (const UsageError& usage) {
+        std::cerr << "ostrevane-cli: " << usage.problem << "\n\n" << USAGE;
+        return 2;
+    } catch (const std::exception& refusal) {
+        std::cerr << refusal.what() << '\n';
+        return 1;
+    }
+}

@@ -1,0 +1,105 @@
+#include "publication/publication.h"
+
+#include "core/digest.h"
+#include "core/errors.h"
+#include "platform/platform.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace ostrevane::publication {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t CHUNK = std::size_t{1} << 20;
+
+// Absolute, with symbolic links resolved; the empty path is the current folder. A failure of
+// the file system passes on with its own text.
+fs::path resolved(const fs::path& path) {
+    if (path.empty()) return fs::weakly_canonical(fs::current_path());
+    return fs::weakly_canonical(fs::absolute(path));
+}
+
+[[noreturn]] void system_failure(const fs::path& path) {
+    throw std::system_error(errno, std::generic_category(), path.string());
+}
+
+// SHA-256 of the whole file, read in chunks so that it is never held in memory whole.
+std::string file_digest(const fs::path& path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) system_failure(path);
+    core::Sha256 hash;
+    std::vector<char> chunk(CHUNK);
+    for (;;) {
+        std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        if (n > 0) hash.update(std::string_view(chunk.data(), n));
+        if (n < chunk.size()) {
+            if (std::ferror(file.get())) system_failure(path);
+            break;
+        }
+    }
+    if (std::fclose(file.release()) != 0) system_failure(path);
+    return hash.hex();
+}
+
+// The checks against the StageResult: same path, same size, same digest.
+void verify(const fs::path& stage, const core::Json& expected) {
+    const core::Json* output_path = expected.is_object() && expected.contains("output_path") ? &expected["output_path"] : nullptr;
+    fs::path described;
+    if (output_path != nullptr) {
+        // Only text names a path; any other value cannot name this stage.
+        if (!output_path->is_string()) throw core::PatchError(OTHER_STAGE);
+        described = fs::path(output_path->get<std::string>());
+    }
+    if (!platform::same_path(resolved(described), resolved(stage))) throw core::PatchError(OTHER_STAGE);
+
+    const std::uintmax_t size = fs::file_size(stage);
+    const core::Json* bytes = expected.is_object() && expected.contains("bytes") ? &expected["bytes"] : nullptr;
+    if (bytes == nullptr || !bytes->is_number_integer() ||
+        (bytes->is_number_unsigned() ? bytes->get<std::uint64_t>() != size
+                                     : bytes->get<std::int64_t>() < 0 ||
+                                           static_cast<std::uintmax_t>(bytes->get<std::int64_t>()) != size)) {
+        throw core::PatchError(SIZE_CHANGED);
+    }
+
+    const std::string digest = file_digest(stage);
+    const core::Json* sha256 = expected.is_object() && expected.contains("sha256") ? &expected["sha256"] : nullptr;
+    if (sha256 == nullptr || !sha256->is_string() || sha256->get_ref<const std::string&>() != digest) {
+        throw core::PatchError(DIGEST_CHANGED);
+    }
+}
+
+}  // namespace
+
+Publication publish_stage(const fs::path& stage, const fs::path& destination, const std::optional<core::Json>& expected) {
+    return publish_stage(stage, destination, expected, &platform::remove_file);
+}
+
+Publication publish_stage(const fs::path& stage, const fs::path& destination, const std::optional<core::Json>& expected,
+                          const RemoveName& remove_name) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(stage, ec);
+    if (ec || fs::is_symlink(status) || !fs::is_regular_file(status)) throw core::PatchError(STAGE_NOT_REGULAR);
+
+    if (expected) verify(stage, *expected);
+
+    // The commit point: the link itself is the existence test, so nothing is ever replaced.
+    try {
+        platform::hard_link(stage, destination);
+    } catch (const std::system_error& failure) {
+        if (failure.code() == std::errc::file_exists) throw core::PatchError(OUTPUT_EXISTS, std::current_exception());
+        throw core::PatchError(CANNOT_LINK, std::current_exception());
+    }
+
+    // The output is complete from here on; a stage name left behind is only a warning.
+    if (std::error_code removal = remove_name(stage)) {
+        return Publication(destination, stage, CLEANUP_FAILED + removal.message());
+    }
+    return Publication(destination);
+}
+
+}  // namespace ostrevane::publication

@@ -1,0 +1,67 @@
+#pragma once
+
+// Publishing a verified stage file under its final name without ever replacing a file: the
+// stage is checked against the StageResult that described it, hard-linked to the final name
+// (the commit point) and its own name removed. No data is copied, so the final name either
+// does not exist or names the complete, verified bytes.
+//
+// Runs in the caller's process, never in a worker. No Qt.
+
+#include "core/values.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace ostrevane::publication {
+
+inline constexpr const char* STAGE_NOT_REGULAR = "The prepared file is missing or is not a regular local file.";
+inline constexpr const char* OTHER_STAGE = "The worker returned a different staging path. No file was published.";
+inline constexpr const char* SIZE_CHANGED = "Prepared file size changed. No file was published.";
+inline constexpr const char* DIGEST_CHANGED = "Prepared file verification failed. No file was published.";
+inline constexpr const char* OUTPUT_EXISTS = "That output already exists. Choose a new name.";
+inline constexpr const char* CANNOT_LINK =
+    "Could not publish the file. Choose a local NTFS folder with write permission.";
+inline constexpr const char* CLEANUP_FAILED = "Temporary file cleanup failed: ";
+
+// The outcome of a publication; immutable once made. A returned record is always committed:
+// the output exists under `destination`. `residual_stage` and `warning` are both present (the
+// stage name could not be removed) or both absent.
+class Publication {
+public:
+    explicit Publication(std::filesystem::path destination) : destination_(std::move(destination)) {}
+    Publication(std::filesystem::path destination, std::filesystem::path residual_stage, std::string warning)
+        : destination_(std::move(destination)), residual_stage_(std::move(residual_stage)), warning_(std::move(warning)) {}
+
+    // The final path exactly as the caller gave it.
+    const std::filesystem::path& destination() const { return destination_; }
+    bool committed() const { return true; }
+    const std::optional<std::filesystem::path>& residual_stage() const { return residual_stage_; }
+    const std::optional<std::string>& warning() const { return warning_; }
+
+private:
+    std::filesystem::path destination_;
+    std::optional<std::filesystem::path> residual_stage_;
+    std::optional<std::string> warning_;
+};
+
+// Publishes `stage` under `destination`, both taken as given (never resolved before the link).
+// `expected` is the StageResult of the worker that made the stage (only its output_path, bytes
+// and sha256 are read); without it those checks are skipped.
+//
+// Refusals are core::PatchError with the sentences above. A failure of the file system while
+// the stage is resolved, measured or read for the checks is not translated: it arrives as a
+// std::system_error (or std::filesystem::filesystem_error) carrying the system's text, and
+// nothing is published.
+Publication publish_stage(const std::filesystem::path& stage, const std::filesystem::path& destination,
+                          const std::optional<core::Json>& expected = std::nullopt);
+
+// The same, with the removal of the stage name supplied by the caller (it returns the system's
+// error, empty on success). The three-argument form removes with the platform's own call.
+using RemoveName = std::function<std::error_code(const std::filesystem::path&)>;
+Publication publish_stage(const std::filesystem::path& stage, const std::filesystem::path& destination,
+                          const std::optional<core::Json>& expected, const RemoveName& remove_name);
+
+}  // namespace ostrevane::publication

@@ -1,0 +1,169 @@
+#include "worker/worker.h"
+
+#include "core/errors.h"
+#include "core/operations.h"
+#include "platform/platform.h"
+#include "worker/framing.h"
+#include "worker/worker_process.h"
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string_view>
+#include <typeinfo>
+
+#if defined(__GNUG__)
+#include <cxxabi.h>
+#include <cstdlib>
+#endif
+
+namespace ostrevane::worker {
+namespace {
+
+constexpr const char* UNSUPPORTED = "Unsupported file operation.";
+constexpr const char* UNREADABLE_REQUEST = "The worker request is not readable.";
+
+std::string readable_type_name(const char* mangled) {
+    if (mangled == nullptr || *mangled == '\0') return "unknown failure";
+#if defined(__GNUG__)
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    if (status == 0 && plain != nullptr) {
+        std::string name(plain);
+        std::free(plain);
+        return name;
+    }
+    std::free(plain);
+#endif
+    return mangled;
+}
+
+// The name of the failure being handled, for a failure that carries no text.
+std::string current_failure_type() {
+#if defined(__GNUG__)
+    if (const std::type_info* type = abi::__cxa_current_exception_type()) return readable_type_name(type->name());
+#endif
+    return "unknown failure";
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The elements of `args` as positional arguments: a list of `least` to `most` values.
+void fit(const std::string& operation, const Json& args, std::size_t least, std::size_t most) {
+    if (!args.is_array()) {
+        throw std::invalid_argument(operation + " needs its arguments as a list, not a " + args.type_name() + ".");
+    }
+    if (args.size() >= least && args.size() <= most) return;
+    std::string wanted = least == most ? plural(least, "argument", "arguments")
+                                       : std::to_string(least) + " to " + plural(most, "argument", "arguments");
+    std::string given = args.size() == 1 ? "1 was given" : std::to_string(args.size()) + " were given";
+    throw std::invalid_argument(operation + " takes " + wanted + " but " + given + ".");
+}
+
+Json dispatch(const std::string& operation, const Json& args) {
+    if (operation == "load_csv") {
+        fit(operation, args, 1, 1);
+        return core::load_csv(args[0]);
+    }
+    if (operation == "read_pdf") {
+        fit(operation, args, 1, 1);
+        return core::read_pdf(args[0]);
+    }
+    if (operation == "apply_plan") {
+        fit(operation, args, 2, 2);
+        return core::apply_plan(args[0], args[1]);
+    }
+    if (operation == "build_plan") {
+        // The offset may be left out, as the core operation's own default allows.
+        fit(operation, args, 2, 3);
+        return args.size() == 3 ? core::build_plan(args[0], args[1], args[2]) : core::build_plan(args[0], args[1]);
+    }
+    if (operation == "export_csv_stage") {
+        fit(operation, args, 2, 2);
+        return core::export_csv_stage(args[0], args[1]);
+    }
+    throw core::PatchError(UNSUPPORTED);
+}
+
+Json shaped(const std::optional<std::string>& job_id, bool ok, Json payload) {
+    Json message = Json::object();
+    if (job_id) message["job_id"] = *job_id;
+    message["ok"] = ok;
+    message["payload"] = std::move(payload);
+    return message;
+}
+
+std::string read_standard_input() {
+    std::string data;
+    char chunk[65536];
+    for (;;) {
+        std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
+        data.append(chunk, n);
+        if (n < sizeof chunk) {
+            if (std::feof(stdin) || std::ferror(stdin)) break;
+        }
+    }
+    return data;
+}
+
+}  // namespace
+
+Json outcome_message(const std::function<Json()>& operation, const std::optional<std::string>& job_id) {
+    std::string text;
+    try {
+        return shaped(job_id, true, operation());
+    } catch (const std::exception& failure) {
+        text = failure.what();
+        if (text.empty()) text = readable_type_name(typeid(failure).name());
+    } catch (...) {
+        // Anything thrown, even a value that is no exception, is named by its type.
+        text = current_failure_type();
+    }
+    return shaped(job_id, false, text);
+}
+
+Json worker(const std::string& operation, const Json& args, const std::optional<std::string>& job_id) {
+    return outcome_message([&] { return dispatch(operation, args); }, job_id);
+}
+
+std::optional<int> run_if_worker_child(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], WORKER_FLAG) != 0) return std::nullopt;
+    if (argc >= 3) {
+        std::string_view text(argv[2]);
+        std::int64_t parent = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parent);
+        if (ec == std::errc() && end == text.data() + text.size() && parent > 0) platform::end_with_parent(parent);
+    }
+
+    Json request = Json::parse(read_standard_input(), nullptr, /*allow_exceptions=*/false);
+    std::optional<std::string> job_id;
+    if (request.is_object() && request.contains("job_id") && request["job_id"].is_string()) {
+        job_id = request["job_id"].get<std::string>();
+    }
+    Json message;
+    if (request.is_object() && request.contains("operation") && request["operation"].is_string() &&
+        request.contains("args")) {
+        message = worker(request["operation"].get<std::string>(), request["args"], job_id);
+    } else {
+        message = outcome_message([]() -> Json { throw std::invalid_argument(UNREADABLE_REQUEST); }, job_id);
+    }
+
+    std::string frame;
+    try {
+        frame = encode_frame(message);
+    } catch (const std::exception& failure) {
+        // A result that cannot be written as JSON still gets its one message: the failure.
+        std::string text = failure.what();
+        frame = encode_frame(outcome_message([&]() -> Json { throw std::runtime_error(text); }, job_id));
+    }
+    // A parent that has gone away cannot be told; the child ends all the same, with exit code 0.
+    std::fwrite(frame.data(), 1, frame.size(), stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace ostrevane::worker

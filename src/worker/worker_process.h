@@ -1,0 +1,56 @@
+#pragma once
+
+// The parts of the worker protocol below the public API in worker.h: the QProcess-backed Child
+// and the step that turns an outcome into the one message. Tests use them to stage children
+// that misbehave (never answer, answer garbage, answer a very large message).
+
+#include "worker/framing.h"
+#include "worker/worker.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace ostrevane::worker {
+
+// Runs `operation` and makes the message: ok true with its result, or ok false with the
+// failure's text (the failure's type name when that text is empty). Catches every failure:
+// the outcome travels in the message alone.
+Json outcome_message(const std::function<Json()>& operation, const std::optional<std::string>& job_id);
+
+// A child process whose standard input receives `request` and whose standard output carries
+// one frame. Its standard error goes to the parent's, unread.
+class WorkerProcess final : public Child {
+public:
+    WorkerProcess(QString program, QStringList arguments, QByteArray request);
+    ~WorkerProcess() override;  // kills a child that still runs and reaps it
+
+    bool start(std::string& error) override;
+    // The first complete message is kept: every later call returns it again.
+    std::optional<Json> try_receive() override;
+    std::optional<Json> receive(std::chrono::milliseconds timeout) override;
+    // Reads what the pipe holds first, so that a child seen ended has its message waiting.
+    bool alive() override;
+    std::optional<int> exit_code() override;
+    void terminate() override;
+    void kill() override;
+    bool join(std::chrono::milliseconds timeout) override;
+    void close_channel() override;
+
+private:
+    void drain();
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+
+    QString program_;
+    QStringList arguments_;
+    QByteArray request_;
+    QProcess process_;
+    FrameDecoder decoder_;
+    bool started_ = false;
+    bool closed_ = false;
+};
+
+}  // namespace ostrevane::worker

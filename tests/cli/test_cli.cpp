@@ -1,0 +1,241 @@
+// ostrevane-cli end to end: every command on files made here, the refusal path with its exit
+// code and its exact sentence, and wrong usage.
+
+#include "core/digest.h"
+#include "core/files.h"
+#include "publication/publication.h"
+#include "worker/offset_text.h"
+
+#include "support/pdf_builder.h"
+#include "support/temp_dir.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ostrevane::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+using testing::read_file;
+using testing::TempDir;
+
+struct CliRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+CliRun cli(const std::vector<std::string>& args) {
+    QStringList arguments;
+    for (const auto& a : args) arguments << QString::fromStdString(a);
+    QProcess process;
+    process.start(QStringLiteral(OSTREVANE_CLI), arguments);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(120000));
+    CliRun run;
+    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput().toStdString();
+    run.err = process.readAllStandardError().toStdString();
+    return run;
+}
+
+Json out_json(const CliRun& run) {
+    Json value = Json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << run.out << run.err;
+    return value;
+}
+
+Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
+         bool italic = false) {
+    return Json{{"depth", depth}, {"title", title}, {"page", page}, {"color", color}, {"bold", bold}, {"italic", italic}};
+}
+
+// Three bookmarks: "Intro" (page 1), "Part A" (page 2, red, bold) with the child "Detail" (page 3, italic).
+std::string bookmarked_pdf() {
+    auto b = testing::simple_pdf(4, "/Outlines 7 0 R");
+    b.set(7, "<< /Type /Outlines /First 8 0 R /Last 9 0 R /Count 3 >>");
+    b.set(8, "<< /Title (Intro) /Parent 7 0 R /Next 9 0 R /Dest [3 0 R /Fit] >>");
+    b.set(9, "<< /Title (Part A) /Parent 7 0 R /Prev 8 0 R /First 10 0 R /Last 10 0 R /Count 1 "
+             "/Dest [4 0 R /Fit] /C [1 0 0] /F 2 >>");
+    b.set(10, "<< /Title (Detail) /Parent 9 0 R /Dest [5 0 R /Fit] /F 1 >>");
+    return b.build();
+}
+
+const Json BOOKMARKS = Json::array({row(1, "Intro", 1), row(1, "Part A", 2, "#FF0000", true), row(2, "Detail", 3, "#000000", false, true)});
+
+// No stage file of ours may stay behind in `folder`.
+void expect_no_stage_files(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".ostrevane-")) << entry.path();
+    }
+}
+
+void expect_published(const Json& result, const fs::path& out, const char* kind) {
+    ASSERT_TRUE(result.is_object());
+    EXPECT_EQ(result["kind"], kind);
+    EXPECT_EQ(result["bytes"], fs::file_size(out));
+    EXPECT_EQ(result["sha256"], core::sha256_hex(read_file(out)));
+    expect_no_stage_files(out.parent_path());
+}
+
+TEST(Cli, ReadPrintsTheSourceInfo) {
+    TempDir dir;
+    const auto source = dir.write("source.pdf", bookmarked_pdf());
+    CliRun run = cli({"read", source.string()});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Json info = out_json(run);
+    EXPECT_EQ(info, (Json{{"path", source.string()},
+                          {"sha256", core::sha256_hex(read_file(source))},
+                          {"pages", 4},
+                          {"rows", BOOKMARKS}}));
+}
+
+TEST(Cli, ExportsRowsFromEachKindOfSourceAndLoadsThemBack) {
+    TempDir dir;
+    const auto pdf = dir.write("source.pdf", bookmarked_pdf());
+    const auto json = dir.write("rows.json", BOOKMARKS.dump());
+    CliRun from_json = cli({"export-csv", json.string(), (dir / "from-json.csv").string()});
+    ASSERT_EQ(from_json.exit_code, 0) << from_json.err;
+    expect_published(out_json(from_json), dir / "from-json.csv", "CSV");
+    EXPECT_EQ(out_json(from_json)["row_count"], 3);
+
+    CliRun from_pdf = cli({"export-csv", pdf.string(), (dir / "from-pdf.csv").string()});
+    ASSERT_EQ(from_pdf.exit_code, 0) << from_pdf.err;
+    expect_published(out_json(from_pdf), dir / "from-pdf.csv", "CSV");
+
+    CliRun from_csv = cli({"export-csv", (dir / "from-pdf.csv").string(), (dir / "from-csv.csv").string()});
+    ASSERT_EQ(from_csv.exit_code, 0) << from_csv.err;
+    EXPECT_EQ(read_file(dir / "from-csv.csv"), read_file(dir / "from-json.csv"));
+    EXPECT_EQ(read_file(dir / "from-pdf.csv"), read_file(dir / "from-json.csv"));
+
+    CliRun loaded = cli({"load-csv", (dir / "from-csv.csv").string()});
+    ASSERT_EQ(loaded.exit_code, 0) << loaded.err;
+    EXPECT_EQ(out_json(loaded), BOOKMARKS);
+}
+
+TEST(Cli, PlansWithTheOffsetReadAsTheDesktopReadsIt) {
+    TempDir dir;
+    const auto target = dir.write("target.pdf", testing::simple_pdf(5).build());
+    const auto rows = dir.write("rows.json", BOOKMARKS.dump());
+    CliRun run = cli({"plan", target.string(), rows.string(), "--offset", " +0_\u0662 "});  // ARABIC-INDIC TWO
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    Json plan = out_json(run);
+    EXPECT_EQ(plan["offset"], 2);
+    EXPECT_EQ(plan["pages"], 5);
+    EXPECT_EQ(plan["existing_bookmarks"], 0);
+    ASSERT_EQ(plan["rows"].size(), 3u);
+    EXPECT_EQ(plan["rows"][0]["page"], 3);
+    EXPECT_EQ(plan["rows"][2]["page"], 5);
+}
+
+TEST(Cli, SavesANewPdfWhoseBookmarksAreTheRows) {
+    TempDir dir;
+    const auto target = dir.write("target.pdf", testing::simple_pdf(5).build());
+    const std::string target_bytes = read_file(target);
+    const auto rows = dir.write("rows.json", BOOKMARKS.dump());
+    const auto out = dir / "out.pdf";
+    CliRun run = cli({"save", target.string(), rows.string(), out.string(), "--offset=1"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    Json result = out_json(run);
+    expect_published(result, out, "PDF");
+    EXPECT_EQ(result["row_count"], 3);
+    EXPECT_EQ(result["pages"], 5);
+    EXPECT_EQ(read_file(target), target_bytes);
+
+    CliRun back = cli({"read", out.string()});
+    ASSERT_EQ(back.exit_code, 0) << back.err;
+    Json shifted = BOOKMARKS;
+    for (auto& r : shifted) r["page"] = r["page"].get<int>() + 1;
+    EXPECT_EQ(out_json(back)["rows"], shifted);
+}
+
+TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
+    TempDir dir;
+    const auto rows = dir.write("rows.json", BOOKMARKS.dump());
+    const auto taken = dir.write("taken.csv", "mine");
+    const auto target = dir.write("target.pdf", testing::simple_pdf(2).build());
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"existing output", {"export-csv", rows.string(), taken.string()},
+         "This file already exists. Choose a new filename; Ostrevane never overwrites a file."},
+        {"offset not a whole number", {"plan", target.string(), rows.string(), "--offset", "2.5"}, worker::OFFSET_NOT_WHOLE},
+        {"offset beyond 64 bits", {"plan", target.string(), rows.string(), "--offset", "99999999999999999999"},
+         worker::OFFSET_NOT_WHOLE},
+        {"rows file not JSON", {"plan", target.string(), dir.write("bad.json", "[{").string()},
+         "The rows file is not valid JSON."},
+        {"missing source", {"read", (dir / "missing.pdf").string()}, core::NOT_A_FILE},
+        {"offset out of range", {"plan", target.string(), rows.string(), "--offset", "5000"},
+         "Page offset must be a whole number between -3000 and 3000."},
+        {"rows judged by the row gate", {"plan", target.string(), dir.write("kinds.json", R"([{"depth": 1, "title": "A",
+          "page": "1", "color": "#000000", "bold": false, "italic": false}])").string()},
+         "Bookmark row 1: page is outside the physical PDF page range."},
+        {"page beyond the target", {"save", target.string(), rows.string(), (dir / "never.pdf").string()},
+         "Bookmark row 3: page is outside the physical PDF page range."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun run = cli(c.args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, c.sentence + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(read_file(taken), "mine");
+    EXPECT_FALSE(fs::exists(dir / "never.pdf"));
+    expect_no_stage_files(dir.path());
+}
+
+TEST(Cli, AStageThatIsNotPublishedIsRemoved) {
+    TempDir dir;
+    const auto rows = dir.write("rows.json", R"([{"depth": 2, "title": "A", "page": 1, "color": "#000000",
+        "bold": false, "italic": false}])");
+    CliRun run = cli({"export-csv", rows.string(), (dir / "out.csv").string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.err, "Bookmark row 1: depth must start at 1 and increase by at most one, up to 32.\n");
+    EXPECT_FALSE(fs::exists(dir / "out.csv"));
+    expect_no_stage_files(dir.path());
+}
+
+TEST(Cli, WrongUsageExitsTwoWithTheUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"read"},
+        {"read", "a.pdf", "b.pdf"},
+        {"read", "a.pdf", "--offset", "1"},
+        {"plan", "t.pdf", "rows.json", "--offset"},
+        {"plan", "t.pdf", "rows.json", "--offset", "1", "--offset", "2"},
+        {"plan", "t.pdf", "rows.txt"},
+        {"export-csv", "rows.txt", "out.csv"},
+        {"save", "t.pdf", "rows.csv"},
+        {"load-csv", "--verbose", "x.csv"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        CliRun run = cli(args);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_TRUE(run.err.starts_with("ostrevane-cli: ")) << run.err;
+        EXPECT_NE(run.err.find("usage: ostrevane-cli"), std::string::npos);
+        EXPECT_EQ(run.out, "");
+    }
+    CliRun help = cli({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: ostrevane-cli")) << help.out;
+    EXPECT_EQ(help.err, "");
+}
+
+}  // namespace
+}  // namespace ostrevane::cli

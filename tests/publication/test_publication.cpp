@@ -1,0 +1,243 @@
+#include "publication/publication.h"
+
+#include "core/digest.h"
+#include "core/errors.h"
+
+#include "support/expect.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+namespace ostrevane::publication {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Json;
+using testing::read_file;
+using testing::TempDir;
+
+const std::string CONTENT = "\xEF\xBB\xBF" "depth,title,page,color,bold,italic\r\n1,'Intro,1,#000000,false,false\r\n";
+const std::string STAGE_NAME = ".ostrevane-0123456789abcdef0123456789abcdef.csv";
+
+// The StageResult a worker gives for `content` written at `stage`.
+Json stage_result(const fs::path& stage, const std::string& content) {
+    return Json{{"output_path", stage.string()},
+                {"sha256", core::sha256_hex(content)},
+                {"bytes", content.size()},
+                {"row_count", 1},
+                {"kind", "CSV"}};
+}
+
+void expect_cause(const core::PatchError& e, std::errc code) {
+    ASSERT_TRUE(e.cause());
+    try {
+        std::rethrow_exception(e.cause());
+    } catch (const std::system_error& cause) {
+        EXPECT_EQ(cause.code(), code);
+    } catch (...) {
+        ADD_FAILURE() << "the cause is not the system's failure";
+    }
+}
+
+TEST(PublishStage, LinksTheVerifiedStageUnderItsFinalNameAndRemovesTheStageName) {
+    TempDir dir;
+    const fs::path stage = dir.write(STAGE_NAME, CONTENT);
+    const fs::path destination = dir / "bookmarks.csv";
+    const Publication publication = publish_stage(stage, destination, stage_result(stage, CONTENT));
+    EXPECT_EQ(publication.destination(), destination);
+    EXPECT_TRUE(publication.committed());
+    EXPECT_FALSE(publication.residual_stage());
+    EXPECT_FALSE(publication.warning());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
+    EXPECT_EQ(read_file(destination), CONTENT);
+    EXPECT_EQ(core::sha256_hex(read_file(destination)), stage_result(stage, CONTENT)["sha256"]);
+}
+
+TEST(PublishStage, KeepsTheDestinationExactlyAsGivenAndReadsOnlyThreeFields) {
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    const fs::path stage = dir.write("out/" + STAGE_NAME, CONTENT);
+    // The same stage named through a link to its folder: the paths resolve to the same file.
+    fs::create_directory_symlink(dir / "out", dir / "via");
+    Json pdf_result = stage_result(dir / "via" / STAGE_NAME, CONTENT);
+    pdf_result["pages"] = 5;
+    pdf_result["pdf_version"] = "1.7";
+    pdf_result["kind"] = "PDF";
+    const fs::path destination = dir / "out" / ".." / "out" / "new.pdf";
+    const Publication publication = publish_stage(stage, destination, pdf_result);
+    EXPECT_EQ(publication.destination().string(), destination.string());
+    EXPECT_EQ(read_file(dir / "out" / "new.pdf"), CONTENT);
+}
+
+TEST(PublishStage, WithoutAStageResultTheChecksAreSkipped) {
+    TempDir dir;
+    const fs::path stage = dir.write(STAGE_NAME, CONTENT);
+    const Publication publication = publish_stage(stage, dir / "plain.csv");
+    EXPECT_TRUE(publication.committed());
+    EXPECT_EQ(read_file(dir / "plain.csv"), CONTENT);
+}
+
+TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&, fs::path& stage, Json& expected)> arrange;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"stage is a symbolic link to a valid stage",
+         [](const TempDir& dir, fs::path& stage, Json&) {
+             fs::path link = dir / ".ostrevane-link.csv";
+             fs::create_symlink(stage, link);
+             stage = link;
+         },
+         STAGE_NOT_REGULAR},
+        {"stage deleted", [](const TempDir&, fs::path& stage, Json&) { fs::remove(stage); }, STAGE_NOT_REGULAR},
+        {"stage is a folder",
+         [](const TempDir& dir, fs::path& stage, Json&) {
+             stage = dir / "folder";
+             fs::create_directory(stage);
+         },
+         STAGE_NOT_REGULAR},
+        {"output_path names another file",
+         [](const TempDir& dir, fs::path&, Json& expected) {
+             expected["output_path"] = dir.write("other.csv", CONTENT).string();
+         },
+         OTHER_STAGE},
+        {"output_path absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("output_path"); }, OTHER_STAGE},
+        {"output_path not text", [](const TempDir&, fs::path&, Json& expected) { expected["output_path"] = 7; }, OTHER_STAGE},
+        {"stage grown by one byte",
+         [](const TempDir& dir, fs::path&, Json&) { dir.write(STAGE_NAME, CONTENT + "x"); }, SIZE_CHANGED},
+        {"bytes absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("bytes"); }, SIZE_CHANGED},
+        {"bytes as text",
+         [](const TempDir&, fs::path&, Json& expected) { expected["bytes"] = std::to_string(CONTENT.size()); },
+         SIZE_CHANGED},
+        {"bytes as a real number",
+         [](const TempDir&, fs::path&, Json& expected) { expected["bytes"] = static_cast<double>(CONTENT.size()); },
+         SIZE_CHANGED},
+        {"bytes negative", [](const TempDir&, fs::path&, Json& expected) { expected["bytes"] = -1; }, SIZE_CHANGED},
+        {"one byte changed at the same size",
+         [](const TempDir& dir, fs::path&, Json&) {
+             std::string changed = CONTENT;
+             changed[changed.size() - 3] = 'X';
+             dir.write(STAGE_NAME, changed);
+         },
+         DIGEST_CHANGED},
+        {"sha256 absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("sha256"); }, DIGEST_CHANGED},
+        {"sha256 in upper case",
+         [](const TempDir&, fs::path&, Json& expected) {
+             std::string upper = expected["sha256"];
+             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+             expected["sha256"] = upper;
+         },
+         DIGEST_CHANGED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::path stage = dir.write(STAGE_NAME, CONTENT);
+        Json expected = stage_result(stage, CONTENT);
+        c.arrange(dir, stage, expected);
+        const std::string before = fs::is_regular_file(stage) ? read_file(stage) : "";
+        EXPECT_PATCH_ERROR(publish_stage(stage, dir / "final.csv", expected), c.sentence);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "final.csv")));
+        if (fs::is_regular_file(stage)) {
+            EXPECT_EQ(read_file(stage), before);
+        }
+    }
+}
+
+TEST(PublishStage, NeverReplacesAnExistingDestination) {
+    for (const bool dangling_link : {false, true}) {
+        SCOPED_TRACE(dangling_link ? "a dangling symbolic link" : "a file");
+        TempDir dir;
+        const fs::path stage = dir.write(STAGE_NAME, CONTENT);
+        const fs::path destination = dir / "taken.csv";
+        if (dangling_link) {
+            fs::create_symlink(dir / "nowhere", destination);
+        } else {
+            dir.write("taken.csv", "someone else's file");
+        }
+        try {
+            publish_stage(stage, destination, stage_result(stage, CONTENT));
+            ADD_FAILURE() << "published over an existing name";
+        } catch (const core::PatchError& e) {
+            EXPECT_STREQ(e.what(), OUTPUT_EXISTS);
+            expect_cause(e, std::errc::file_exists);
+        }
+        EXPECT_EQ(read_file(stage), CONTENT);
+        if (dangling_link) {
+            EXPECT_EQ(fs::read_symlink(destination), dir / "nowhere");
+        } else {
+            EXPECT_EQ(read_file(destination), "someone else's file");
+        }
+    }
+}
+
+TEST(PublishStage, ALinkThatCannotBeMadeIsRefused) {
+    TempDir dir;
+    const fs::path stage = dir.write(STAGE_NAME, CONTENT);
+    EXPECT_PATCH_ERROR(publish_stage(stage, dir / "no-such-folder" / "out.csv", stage_result(stage, CONTENT)),
+                       CANNOT_LINK);
+    EXPECT_EQ(read_file(stage), CONTENT);
+}
+
+TEST(PublishStage, ALinkAcrossFileSystemsIsRefused) {
+    TempDir here;
+    std::string pattern = "/dev/shm/ostrevane-test-XXXXXX";
+    if (!fs::is_directory("/dev/shm") || ::mkdtemp(pattern.data()) == nullptr) {
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    }
+    const fs::path there = pattern;
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{there};
+    struct stat a {}, b {};
+    if (::stat(here.path().c_str(), &a) != 0 || ::stat(there.c_str(), &b) != 0 || a.st_dev == b.st_dev) {
+        GTEST_SKIP() << "/dev/shm and the temporary folder are one file system";
+    }
+    const fs::path stage = there / STAGE_NAME;
+    {
+        std::ofstream(stage, std::ios::binary) << CONTENT;
+    }
+    try {
+        publish_stage(stage, here / "out.csv", stage_result(stage, CONTENT));
+        ADD_FAILURE() << "linked across file systems";
+    } catch (const core::PatchError& e) {
+        EXPECT_STREQ(e.what(), CANNOT_LINK);
+        expect_cause(e, std::errc::cross_device_link);
+    }
+    EXPECT_FALSE(fs::exists(here / "out.csv"));
+    EXPECT_EQ(read_file(stage), CONTENT);
+}
+
+TEST(PublishStage, AStageNameThatCannotBeRemovedLeavesACompleteOutputAndAWarning) {
+    TempDir dir;
+    const fs::path stage = dir.write(STAGE_NAME, CONTENT);
+    const fs::path destination = dir / "kept.csv";
+    const auto refuse = [](const fs::path&) { return std::make_error_code(std::errc::device_or_resource_busy); };
+    const Publication publication = publish_stage(stage, destination, stage_result(stage, CONTENT), refuse);
+    EXPECT_TRUE(publication.committed());
+    EXPECT_EQ(publication.destination(), destination);
+    ASSERT_TRUE(publication.residual_stage());
+    EXPECT_EQ(*publication.residual_stage(), stage);
+    ASSERT_TRUE(publication.warning());
+    EXPECT_EQ(*publication.warning(),
+              std::string("Temporary file cleanup failed: ") + std::generic_category().message(EBUSY));
+    EXPECT_EQ(read_file(destination), CONTENT);
+    EXPECT_EQ(read_file(stage), CONTENT);
+}
+
+}  // namespace
+}  // namespace ostrevane::publication

@@ -1,0 +1,29 @@
+#pragma once
+
+// Children that misbehave on cue, played by the test program itself:
+//   TEST_CHILD_FLAG sleep             never posts; sleeps for a minute
+//   TEST_CHILD_FLAG big N             posts one message whose payload is a text of N bytes
+//   TEST_CHILD_FLAG truncated         posts a frame that lacks its last bytes, exits 0
+//   TEST_CHILD_FLAG garbled           posts a frame with one body byte changed, exits 0
+//   TEST_CHILD_FLAG post-exit CODE    posts a good message, then exits with CODE
+//   TEST_CHILD_FLAG post-sleep        posts a good message, then sleeps for a minute
+
+#include "worker/worker_process.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ostrevane::testing {
+
+inline constexpr const char* TEST_CHILD_FLAG = "--ostrevane-test-child";
+
+std::optional<int> run_if_test_child(int argc, char** argv);
+
+// A started child of this program playing `role`.
+std::unique_ptr<worker::WorkerProcess> test_child(const QStringList& role);
+
+// The good message the test children post.
+core::Json test_message();
+
+}  // namespace ostrevane::testing
