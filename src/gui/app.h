@@ -9,6 +9,8 @@
 //   window.cpp       the widgets and their layout, built in named steps
 //   job_control.cpp  ready, run, poll, cancel, close and the stage files
 //   opening.cpp      open_source, loaded, open_target
+//   preview.cpp      preview, planned
+//   csv_commands.cpp import_rows and its loaded
 
 #include "core/rows.h"
 #include "core/values.h"
@@ -133,6 +135,14 @@ public:
     void open_source();
     void loaded(const Json& data, const QString& chosen);
     void open_target();
+
+    // ---- preview (preview.cpp) ----
+    void preview();
+    void planned(const Json& received);
+
+    // ---- CSV (csv_commands.cpp) ----
+    void import_rows();
+    void loaded(const core::Rows& received, const QString& chosen);
 
     // Whether close() has destroyed the window.
     bool window_destroyed() const;
