@@ -64,11 +64,15 @@ void FakeChild::kill() {
     if (script_->stops_on_kill) script_->alive = false;
 }
 
-AppHarness::AppHarness() {
+AppHarness::AppHarness(Children kind) {
     gui::Services services;
     auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
     services.dialogs = std::move(fake);
+    if (kind == Children::real_workers) {
+        app = std::make_unique<gui::App>(new gui::MainWindow(), std::move(services));
+        return;
+    }
     services.make_child = [this](const std::string& operation, const Json& args, const std::string& job_id) {
         std::shared_ptr<ChildScript> script;
         if (queued_.empty()) {

@@ -105,7 +105,8 @@ private:
 // An App on a fresh main window with scripted dialogs, children and clock.
 class AppHarness {
 public:
-    AppHarness();
+    enum class Children { scripted, real_workers };
+    explicit AppHarness(Children children = Children::scripted);
     ~AppHarness();
 
     // The script the next started job gets; a default (well-behaved, silent) one otherwise.
