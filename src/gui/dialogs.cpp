@@ -1,0 +1,47 @@
+#include "gui/dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace ostrevane::gui {
+namespace {
+
+void message_box(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, owner);
+    box.exec();
+}
+
+}  // namespace
+
+QString QtDialogs::open_file(QWidget* owner, const QString& title, const FileFilter& filter) {
+    return QFileDialog::getOpenFileName(owner, title, QString(), filter.text());
+}
+
+QString QtDialogs::save_file(QWidget* owner, const QString& title, const FileFilter& filter,
+                             const QString& default_suffix, const QString& initial_name) {
+    QFileDialog dialog(owner, title, QString(), filter.text());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(default_suffix);
+    // An existing name is refused afterwards with our own sentence; the dialog must not offer
+    // to replace it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    if (!initial_name.isEmpty()) dialog.selectFile(initial_name);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+void QtDialogs::error(QWidget* owner, const QString& title, const QString& text) {
+    message_box(owner, QMessageBox::Critical, title, text);
+}
+
+void QtDialogs::information(QWidget* owner, const QString& title, const QString& text) {
+    message_box(owner, QMessageBox::Information, title, text);
+}
+
+void QtDialogs::warning(QWidget* owner, const QString& title, const QString& text) {
+    message_box(owner, QMessageBox::Warning, title, text);
+}
+
+}  // namespace ostrevane::gui

@@ -1,0 +1,42 @@
+#pragma once
+
+// The modal dialogs and message boxes the window shows, behind one small interface so that a
+// test can answer them. Every dialog is owned by the main window given to each call.
+
+#include <QString>
+
+class QWidget;
+
+namespace ostrevane::gui {
+
+struct FileFilter {
+    QString name;     // "PDF"
+    QString pattern;  // "*.pdf"
+    QString text() const { return name + " (" + pattern + ")"; }
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // The chosen path, or an empty text when the user cancelled.
+    virtual QString open_file(QWidget* owner, const QString& title, const FileFilter& filter) = 0;
+    // `default_suffix` without its full stop ("pdf"); `initial_name` may be empty.
+    virtual QString save_file(QWidget* owner, const QString& title, const FileFilter& filter,
+                              const QString& default_suffix, const QString& initial_name) = 0;
+    virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
+    virtual void information(QWidget* owner, const QString& title, const QString& text) = 0;
+    virtual void warning(QWidget* owner, const QString& title, const QString& text) = 0;
+};
+
+// The real dialogs of the desktop toolkit.
+class QtDialogs final : public Dialogs {
+public:
+    QString open_file(QWidget* owner, const QString& title, const FileFilter& filter) override;
+    QString save_file(QWidget* owner, const QString& title, const FileFilter& filter, const QString& default_suffix,
+                      const QString& initial_name) override;
+    void error(QWidget* owner, const QString& title, const QString& text) override;
+    void information(QWidget* owner, const QString& title, const QString& text) override;
+    void warning(QWidget* owner, const QString& title, const QString& text) override;
+};
+
+}  // namespace ostrevane::gui

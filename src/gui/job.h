@@ -1,0 +1,54 @@
+#pragma once
+
+// The one running file operation of the desktop application and its phases.
+
+#include "core/values.h"
+#include "worker/worker.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace ostrevane::gui {
+
+using core::Json;
+
+// Seconds a worker job may run, measured from the creation of its record.
+inline constexpr int TIME_LIMIT = 60;
+// Milliseconds between two polls of a running job.
+inline constexpr int POLL_INTERVAL_MS = 80;
+// Milliseconds granted to a child after terminate, and again after kill.
+inline constexpr int STOP_WAIT_MS = 1000;
+
+inline constexpr const char* PREPARING = "PREPARING";
+inline constexpr const char* STOP_UNCONFIRMED = "STOP_UNCONFIRMED";
+inline constexpr const char* READY_TO_COMMIT = "READY_TO_COMMIT";
+inline constexpr const char* COMMITTING = "COMMITTING";
+inline constexpr const char* COMMITTED = "COMMITTED";
+inline constexpr const char* COMMITTED_WITH_WARNING = "COMMITTED_WITH_WARNING";
+inline constexpr const char* CANCELLED = "CANCELLED";
+
+// A command's completion step: receives the payload of a successful job. It may throw; job
+// control reports the failure.
+using Completion = std::function<void(const Json& payload)>;
+
+// Mutable record of one job. The child handle is also the job's own message channel: every
+// job gets a new one, and closing it closes the channel.
+struct Job {
+    std::string id;                          // 32 lower-case hexadecimal digits
+    std::string operation;                   // worker operation name
+    std::unique_ptr<worker::Child> process;  // the child process and its channel
+    double started = 0;                      // monotonic seconds, taken just before the start
+    Completion done;
+    std::optional<QString> stage;            // the stage file this job writes, if any
+    std::string phase = PREPARING;
+    std::optional<std::pair<bool, Json>> response;  // (ok, payload) once received
+    bool committed = false;
+    bool cancel_requested = false;
+};
+
+}  // namespace ostrevane::gui

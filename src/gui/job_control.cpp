@@ -1,0 +1,311 @@
+// Job control: every file operation runs as one job in a worker child, polled from the event
+// loop, limited in time, cancellable, and released in one place (_finish).
+#include "gui/app.h"
+
+#include "gui/main_window.h"
+#include "platform/platform.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QUuid>
+
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+
+namespace ostrevane::gui {
+namespace {
+
+constexpr const char* JOB_RUNNING = "An operation is running. Wait or cancel it first.";
+constexpr const char* START_UNCONFIRMED =
+    "Worker start failed and stop is unconfirmed. New operations are blocked; temporary files are retained.";
+constexpr const char* START_FAILED = "Could not start file processing: ";
+constexpr const char* PROCESSING = "Processing locally... Cancel is available. Worker limit: 60 seconds.";
+constexpr const char* CANCELLED_FOUND_ENDED = "Worker stopped. Cancelled before publication; input files are unchanged.";
+constexpr const char* OVER_TIME =
+    "This worker exceeded the 60-second processing limit. No final file was published. Try a smaller supported file.";
+constexpr const char* ENDED_WITHOUT_MESSAGE = "The file worker stopped unexpectedly. No final file was published.";
+constexpr const char* EXITED_ABNORMALLY = "The worker exited abnormally. No final file was published.";
+constexpr const char* NOTICE_FAILED = "Saved successfully. A completion notice failed: ";
+constexpr const char* CSV_NOT_APPLIED = "\n\nNew CSV was NOT applied. Previous rows remain: ";
+constexpr const char* CSV_NOT_APPLIED_END = ". Preview and confirm again.";
+constexpr const char* CLEANUP_PENDING = "\nTemporary-file cleanup is pending for these app-owned paths: ";
+constexpr const char* STOPPED = "Operation stopped. Your input files are unchanged.";
+constexpr const char* FILES_REMAIN = "\n\nTemporary files remain from this app (see GUIDE before removal):\n";
+constexpr const char* TOO_LATE =
+    "Publication has started or completed. Check the saved-file result; cancellation cannot undo it.";
+constexpr const char* STOP_NOT_CONFIRMED =
+    "Worker stop is unconfirmed. Do not remove temporary files; new operations are blocked. Try Cancel again.";
+constexpr const char* CANCEL_DONE = "Cancelled before publication. No final file was published; input files are unchanged.";
+constexpr const char* REMAIN_TITLE = "Temporary files remain";
+constexpr const char* REMAIN_TEXT =
+    "Saved outputs are unchanged. After the app and its workers close, inspect only these temporary files:\n";
+
+// The identifier of a job: a new random version-4 UUID as 32 lower-case hexadecimal digits.
+std::string new_job_id() { return QUuid::createUuid().toString(QUuid::Id128).toLower().toStdString(); }
+
+QStringList sorted(const std::set<QString>& paths) {
+    QStringList list;
+    for (const auto& path : paths) list.push_back(path);
+    return list;  // std::set keeps them sorted
+}
+
+std::filesystem::path file_path(const QString& text) { return std::filesystem::path(text.toStdString()); }
+
+}  // namespace
+
+bool App::ready() {
+    if (!job) return true;
+    dialogs_->information(root, OWNER_TITLE, JOB_RUNNING);
+    return false;
+}
+
+bool App::run(const std::string& operation, const Json& args, Completion done) {
+    if (!ready()) return false;
+    const std::string id = new_job_id();
+    // The child receives its own copy of the arguments: later changes to the rows or the plan
+    // never reach a running job.
+    const Json snapshot = args;
+    std::unique_ptr<worker::Child> child;
+    try {
+        child = make_child_(operation, snapshot, id);
+    } catch (const std::exception& failure) {
+        // Nothing was started and no job exists yet.
+        error(START_FAILED + QString::fromUtf8(failure.what()) + _cleanup_note());
+        return false;
+    }
+    auto started = std::make_shared<Job>();
+    started->id = id;
+    started->operation = operation;
+    started->process = std::move(child);
+    started->started = clock_();
+    started->done = std::move(done);
+    started->stage = staging;
+    job = started;
+
+    std::string failure;
+    if (!started->process->start(failure)) {
+        if (!_stop_worker(started)) {
+            started->phase = STOP_UNCONFIRMED;
+            started->cancel_requested = true;
+            status.set(START_UNCONFIRMED);
+            cancel_button->setEnabled(true);
+            return false;
+        }
+        _finish(started);
+        error(START_FAILED + QString::fromStdString(failure) + _cleanup_note());
+        return false;
+    }
+
+    status.set(PROCESSING);
+    target_entry->setEnabled(false);
+    offset_entry->setEnabled(false);
+    cancel_button->setEnabled(true);
+    save_button->setEnabled(false);
+    _schedule(started);
+    return true;
+}
+
+void App::_schedule(const std::shared_ptr<Job>& scheduled) {
+    auto* timer = new QTimer(this);
+    timer->setSingleShot(true);
+    timer->setInterval(POLL_INTERVAL_MS);
+    const std::string id = scheduled->id;
+    connect(timer, &QTimer::timeout, this, [this, timer, id] {
+        timer->deleteLater();
+        poll(id);
+    });
+    _poll_after = timer;
+    timer->start();
+}
+
+void App::_unschedule() {
+    if (_poll_after) {
+        _poll_after->stop();
+        _poll_after->deleteLater();
+    }
+    _poll_after.clear();
+}
+
+void App::poll(const std::optional<std::string>& job_id) {
+    const std::shared_ptr<Job> current = job;
+    if (!current || (job_id && *job_id != current->id)) return;
+    _poll_after.clear();
+    worker::Child& child = *current->process;
+
+    if (current->cancel_requested) {
+        if (!child.alive()) {
+            _finish(current);
+            status.set(CANCELLED_FOUND_ENDED);
+        }
+        return;
+    }
+
+    // The limit is tested before the message is fetched: a result that arrives late is
+    // discarded with its job.
+    if (clock_() - current->started > TIME_LIMIT) {
+        if (cancel()) error(OVER_TIME);
+        return;
+    }
+
+    if (!current->response) {
+        std::optional<Json> message = child.try_receive();
+        if (!message) {
+            if (child.alive()) {
+                _schedule(current);
+                return;
+            }
+            // The child may have posted and ended between the fetch and the alive test.
+            message = child.try_receive();
+            if (!message) {
+                _failed(current, ENDED_WITHOUT_MESSAGE);
+                return;
+            }
+        }
+        const bool own = message->is_object() && message->contains("job_id") &&
+                         (*message)["job_id"].is_string() && (*message)["job_id"].get<std::string>() == current->id;
+        if (!own) {
+            _schedule(current);
+            return;
+        }
+        const Json& ok = (*message)["ok"];
+        current->response = std::make_pair(ok.is_boolean() && ok.get<bool>(), message->value("payload", Json()));
+    }
+
+    child.join(std::chrono::milliseconds(0));
+    if (child.alive()) {
+        _schedule(current);
+        return;
+    }
+    if (child.exit_code() != 0) {
+        _failed(current, EXITED_ABNORMALLY);
+        return;
+    }
+
+    current->phase = READY_TO_COMMIT;
+    const auto& [ok, payload] = *current->response;
+    try {
+        if (ok) {
+            current->done(payload);
+        } else {
+            _failed(current, payload.is_string() ? QString::fromStdString(payload.get<std::string>())
+                                                 : QString(EXITED_ABNORMALLY));
+        }
+    } catch (const std::exception& failure) {
+        if (current->committed) {
+            status.set(NOTICE_FAILED + QString::fromUtf8(failure.what()));
+        } else {
+            _failed(current, QString::fromUtf8(failure.what()));
+        }
+    }
+    _finish(current);
+}
+
+void App::_finish(const std::shared_ptr<Job>& finished) {
+    if (!finished || finished != job) return;
+    _unschedule();
+    try {
+        finished->process->close_channel();
+    } catch (const std::exception&) {
+        // The child has ended; a channel that will not close holds nothing we still need.
+    }
+    if (!finished->committed) {
+        cleanup_stage(finished->stage);
+    } else if (staging == finished->stage) {
+        staging.reset();
+    }
+    job.reset();
+    _restore_controls();
+}
+
+bool App::_stop_worker(const std::shared_ptr<Job>& stopped) {
+    worker::Child& child = *stopped->process;
+    try {
+        if (child.alive()) {
+            child.terminate();
+            child.join(std::chrono::milliseconds(STOP_WAIT_MS));
+        }
+        if (child.alive()) {
+            child.kill();
+            child.join(std::chrono::milliseconds(STOP_WAIT_MS));
+        }
+        return !child.alive();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void App::_failed(const std::shared_ptr<Job>& failed, QString message) {
+    if (failed->operation == "load_csv") {
+        message += CSV_NOT_APPLIED + rows_origin.get() + CSV_NOT_APPLIED_END;
+    }
+    _finish(failed);
+    error(message + _cleanup_note());
+}
+
+QString App::_cleanup_note() const {
+    if (residual_stages.empty()) return {};
+    return CLEANUP_PENDING + sorted(residual_stages).join(QStringLiteral("; "));
+}
+
+void App::error(QString text) {
+    status.set(STOPPED);
+    if (!residual_stages.empty()) text += FILES_REMAIN + sorted(residual_stages).join(QStringLiteral("\n"));
+    dialogs_->error(root, OWNER_TITLE, text);
+}
+
+bool App::cleanup_stage(std::optional<QString> stage) {
+    if (!stage) stage = staging;
+    if (!stage) return true;
+    // A stage file is never removed under a running worker.
+    if (job && job->stage == stage && job->process->alive()) return false;
+    const std::error_code failure = platform::remove_file(file_path(*stage));
+    const bool removed = !failure || failure == std::errc::no_such_file_or_directory;
+    if (removed) {
+        residual_stages.erase(*stage);
+    } else {
+        residual_stages.insert(*stage);
+    }
+    if (staging == stage) staging.reset();
+    return removed;
+}
+
+bool App::cancel() {
+    if (!job) {
+        cleanup_stage();
+        return true;
+    }
+    const std::shared_ptr<Job> current = job;
+    if (current->committed || current->phase == COMMITTING) {
+        status.set(TOO_LATE);
+        return false;
+    }
+    current->cancel_requested = true;
+    _unschedule();
+    if (!_stop_worker(current)) {
+        current->phase = STOP_UNCONFIRMED;
+        status.set(STOP_NOT_CONFIRMED);
+        return false;
+    }
+    current->phase = CANCELLED;
+    _finish(current);
+    status.set(CANCEL_DONE + _cleanup_note());
+    return true;
+}
+
+void App::close() {
+    if (window_destroyed()) return;
+    if (!cancel()) return;
+    _unschedule();
+    const std::set<QString> snapshot = residual_stages;
+    for (const auto& path : snapshot) cleanup_stage(path);
+    if (!residual_stages.empty()) {
+        dialogs_->warning(root, REMAIN_TITLE, REMAIN_TEXT + sorted(residual_stages).join(QStringLiteral("\n")));
+    }
+    root->destroy_window();
+}
+
+}  // namespace ostrevane::gui

@@ -1,0 +1,43 @@
+#pragma once
+
+// The window's fixed look and the pure rules behind its geometry, kept apart from the widgets
+// so that a table of cases can test them.
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+namespace ostrevane::gui {
+
+inline constexpr const char* BACKGROUND = "#edf1f6";
+inline constexpr const char* FOREGROUND = "#15243b";
+inline constexpr const char* PREFERRED_FONT = "Segoe UI";
+inline constexpr int BODY_POINTS = 10;
+inline constexpr int TITLE_POINTS = 19;
+inline constexpr int BUTTON_PADDING = 8;
+inline constexpr int TREE_ROW_HEIGHT = 28;
+inline constexpr int CONTENT_MARGIN = 14;
+inline constexpr int WRAP_WIDTH = 950;
+
+inline constexpr QSize MINIMUM_SIZE{760, 520};
+
+// "Ostrevane 1.0.1 - Personal edition [20260912-repair1]", from the release identity.
+QString window_title();
+
+// The first size of the window on a screen of the given size.
+QSize initial_size(QSize screen);
+
+// Wrap width of the footer's texts for a footer of the given width.
+int wrap_width(int footer_width);
+
+// "Segoe UI" where it is installed, otherwise the platform's sans-serif family.
+QString font_family(const QStringList& installed, const QString& platform_sans);
+
+}  // namespace ostrevane::gui
+
+namespace ostrevane::gui {
+
+// The style column's text: "Bold", "Italic", "Bold / Italic" or empty.
+QString style_text(bool bold, bool italic);
+
+}  // namespace ostrevane::gui

@@ -1,0 +1,117 @@
+#include "gui/fakes.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace ostrevane::testing {
+
+QString FakeDialogs::answer() {
+    if (answers.empty()) return {};
+    QString path = answers.front();
+    answers.pop_front();
+    return path;
+}
+
+QString FakeDialogs::open_file(QWidget*, const QString& title, const gui::FileFilter& filter) {
+    asked.push_back({"open", title, filter.text(), {}, {}});
+    return answer();
+}
+
+QString FakeDialogs::save_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& suffix,
+                               const QString& initial) {
+    asked.push_back({"save", title, filter.text(), suffix, initial});
+    return answer();
+}
+
+bool FakeChild::start(std::string& error) {
+    if (!script_->start_ok) {
+        error = script_->start_error;
+        return false;
+    }
+    script_->started = true;
+    return true;
+}
+
+std::optional<Json> FakeChild::try_receive() {
+    ++script_->fetches;
+    std::optional<Json> message = std::move(script_->message);
+    script_->message.reset();
+    return message;
+}
+
+bool FakeChild::alive() {
+    if (!script_->started) return script_->start_ok ? false : script_->alive;
+    if (script_->alive) return true;
+    if (script_->post_when_seen_ended) {
+        script_->post_when_seen_ended = false;
+        script_->post(true, Json("late"));
+    }
+    return false;
+}
+
+void FakeChild::terminate() {
+    ++script_->terminate_calls;
+    if (script_->refuses_signals) throw std::runtime_error("Operation not permitted");
+    if (script_->stops_on_terminate) script_->alive = false;
+}
+
+void FakeChild::kill() {
+    ++script_->kill_calls;
+    if (script_->refuses_signals) throw std::runtime_error("Operation not permitted");
+    if (script_->stops_on_kill) script_->alive = false;
+}
+
+AppHarness::AppHarness(Children kind) {
+    gui::Services services;
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs = fake.get();
+    services.dialogs = std::move(fake);
+    if (kind == Children::real_workers) {
+        app = std::make_unique<gui::App>(new gui::MainWindow(), std::move(services));
+        return;
+    }
+    services.make_child = [this](const std::string& operation, const Json& args, const std::string& job_id) {
+        std::shared_ptr<ChildScript> script;
+        if (queued_.empty()) {
+            script = std::make_shared<ChildScript>();
+        } else {
+            script = queued_.front();
+            queued_.pop_front();
+        }
+        script->operation = operation;
+        script->args = args;
+        script->job_id = job_id;
+        children.push_back(script);
+        return std::make_unique<FakeChild>(script);
+    };
+    services.clock = [this] { return now; };
+    app = std::make_unique<gui::App>(new gui::MainWindow(), std::move(services));
+}
+
+AppHarness::~AppHarness() = default;
+
+std::shared_ptr<ChildScript> AppHarness::next_child() {
+    queued_.push_back(std::make_shared<ChildScript>());
+    return queued_.back();
+}
+
+bool AppHarness::start_job(const std::string& operation) {
+    return app->run(operation, Json::array({"argument"}), [this](const Json& payload) { completed.push_back(payload); });
+}
+
+bool AppHarness::pump_until(const std::function<bool()>& done, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms) return false;
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+}  // namespace ostrevane::testing

@@ -1,0 +1,131 @@
+#pragma once
+
+// Test doubles for the window's outside world: dialogs that answer from a script, children
+// that misbehave on cue, and a clock the test moves by hand.
+
+#include "gui/app.h"
+#include "gui/dialogs.h"
+#include "gui/main_window.h"
+#include "worker/worker.h"
+
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrevane::testing {
+
+using core::Json;
+
+struct Asked {
+    QString kind;  // "open" or "save"
+    QString title;
+    QString filter;
+    QString default_suffix;
+    QString initial_name;
+};
+
+struct Box {
+    QString kind;  // "error", "information" or "warning"
+    QString title;
+    QString text;
+};
+
+class FakeDialogs : public gui::Dialogs {
+public:
+    std::deque<QString> answers;  // paths the file dialogs give, in order; empty = cancelled
+    std::vector<Asked> asked;
+    std::vector<Box> boxes;
+
+    QString open_file(QWidget*, const QString& title, const gui::FileFilter& filter) override;
+    QString save_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& suffix,
+                      const QString& initial) override;
+    void error(QWidget*, const QString& title, const QString& text) override { boxes.push_back({"error", title, text}); }
+    void information(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({"information", title, text});
+    }
+    void warning(QWidget*, const QString& title, const QString& text) override {
+        boxes.push_back({"warning", title, text});
+    }
+
+private:
+    QString answer();
+};
+
+// What one fake child does; the test keeps a handle and changes it while the job runs.
+struct ChildScript {
+    // Set by the factory.
+    std::string operation;
+    Json args;
+    std::string job_id;
+
+    bool start_ok = true;
+    std::string start_error = "no process";
+    bool started = false;
+    bool alive = true;                   // before start this is ignored
+    std::optional<int> exit_code;        // once ended normally
+    std::optional<Json> message;         // posted, not yet fetched
+    bool post_when_seen_ended = false;   // the message lands between the fetch and the alive test
+    bool stops_on_terminate = true;
+    bool stops_on_kill = true;
+    bool refuses_signals = false;        // terminate and kill throw
+    int terminate_calls = 0;
+    int kill_calls = 0;
+    int fetches = 0;
+    bool channel_closed = false;
+
+    // The message a worker posts for this job: {job_id, ok, payload}.
+    void post(bool ok, const Json& payload) { message = Json{{"job_id", job_id}, {"ok", ok}, {"payload", payload}}; }
+    void end(int code) {
+        alive = false;
+        exit_code = code;
+    }
+};
+
+class FakeChild : public worker::Child {
+public:
+    explicit FakeChild(std::shared_ptr<ChildScript> script) : script_(std::move(script)) {}
+    bool start(std::string& error) override;
+    std::optional<Json> try_receive() override;
+    std::optional<Json> receive(std::chrono::milliseconds) override { return try_receive(); }
+    bool alive() override;
+    std::optional<int> exit_code() override { return alive() ? std::nullopt : script_->exit_code; }
+    void terminate() override;
+    void kill() override;
+    bool join(std::chrono::milliseconds) override { return !alive(); }
+    void close_channel() override { script_->channel_closed = true; }
+
+private:
+    std::shared_ptr<ChildScript> script_;
+};
+
+// An App on a fresh main window with scripted dialogs, children and clock.
+class AppHarness {
+public:
+    enum class Children { scripted, real_workers };
+    explicit AppHarness(Children children = Children::scripted);
+    ~AppHarness();
+
+    // The script the next started job gets; a default (well-behaved, silent) one otherwise.
+    std::shared_ptr<ChildScript> next_child();
+    // Scripts of every child made so far, in order.
+    std::vector<std::shared_ptr<ChildScript>> children;
+    FakeDialogs* dialogs = nullptr;
+    double now = 1000.0;
+    std::unique_ptr<gui::App> app;
+
+    // Starts a job with a completion step that records its payloads.
+    bool start_job(const std::string& operation = "read_pdf");
+    std::vector<Json> completed;
+
+    // Runs the event loop until `done` holds or `ms` pass; false on time-out.
+    static bool pump_until(const std::function<bool()>& done, int ms = 5000);
+
+private:
+    std::deque<std::shared_ptr<ChildScript>> queued_;
+};
+
+}  // namespace ostrevane::testing
