@@ -155,8 +155,11 @@ int _destination_page(const Value& destination, const NamedDestinations& named, 
 
     Value fit = _object(array.getArrayItem(1), "destination fit");
     const View* view = nullptr;
-    for (const View& v : VIEWS) {
-        if (is_name(fit, v.name)) view = &v;
+    if (fit && fit->isName()) {
+        const std::string name = fit->getName();
+        for (const View& v : VIEWS) {
+            if (name == v.name) view = &v;
+        }
     }
     if (view == nullptr || view->length != length) throw PatchError(BAD_VIEW);
 

@@ -31,19 +31,21 @@ constexpr long long ITALIC = 1;
 constexpr long long BOLD = 2;
 
 // The item's destination as stored: its /Dest, or the /D of its local go-to action.
-Value destination_of(QPDFObjectHandle item) {
-    if (has_key(item, "/AA")) throw PatchError(ADDITIONAL_ACTIONS);
-    bool action = has_key(item, "/A");
-    if (action == has_key(item, "/Dest")) throw PatchError(ONE_DESTINATION);
-    if (!action) return entry(item, "/Dest");
-    QPDFObjectHandle go_to = _dict(entry(item, "/A"), "bookmark action");
-    if (!is_stored_name(entry(go_to, "/S"), "/GoTo") || has_key(go_to, "/Next")) throw PatchError(ONLY_GOTO);
-    if (!has_key(go_to, "/D")) throw PatchError(GOTO_WITHOUT_D);
-    return entry(go_to, "/D");
+Value destination_of(const Entries& item) {
+    if (item.has("/AA")) throw PatchError(ADDITIONAL_ACTIONS);
+    Value action = item.get("/A");
+    Value dest = item.get("/Dest");
+    if (action.has_value() == dest.has_value()) throw PatchError(ONE_DESTINATION);
+    if (!action) return dest;
+    const Entries go_to(_dict(action, "bookmark action"));
+    if (!is_stored_name(go_to.get("/S"), "/GoTo") || go_to.has("/Next")) throw PatchError(ONLY_GOTO);
+    Value d = go_to.get("/D");
+    if (!d) throw PatchError(GOTO_WITHOUT_D);
+    return d;
 }
 
-std::string title_of(QPDFObjectHandle item) {
-    Value title = _object(entry(item, "/Title"), "bookmark title");
+std::string title_of(const Entries& item) {
+    Value title = _object(item.get("/Title"), "bookmark title");
     std::optional<std::string> text;
     if (title && title->isString()) text = decode_pdf_text(title->getStringValue());
     if (!text) throw PatchError(BAD_TITLE);
@@ -51,9 +53,10 @@ std::string title_of(QPDFObjectHandle item) {
 }
 
 // "#RRGGBB" from /C: each component times 255, rounded half to even.
-std::string color_of(QPDFObjectHandle item) {
-    if (!has_key(item, "/C")) return "#000000";
-    QPDFObjectHandle components = _array(entry(item, "/C"), "bookmark color");
+std::string color_of(const Entries& item) {
+    Value c = item.get("/C");
+    if (!c) return "#000000";
+    QPDFObjectHandle components = _array(c, "bookmark color");
     if (components.getArrayNItems() != 3) throw PatchError(COLOR_ARITY);
     static constexpr char digits[] = "0123456789ABCDEF";
     std::string color = "#";
@@ -71,8 +74,9 @@ std::string color_of(QPDFObjectHandle item) {
     return color;
 }
 
-long long style_of(QPDFObjectHandle item) {
-    Value flags = has_key(item, "/F") ? entry(item, "/F") : Value(QPDFObjectHandle::newInteger(0));
+long long style_of(const Entries& item) {
+    Value flags = item.get("/F");
+    if (!flags) flags = QPDFObjectHandle::newInteger(0);
     Value resolved = _object(flags, "bookmark style");
     if (!resolved || !resolved->isInteger()) throw PatchError(BAD_STYLE);
     long long value = resolved->getIntValue();
@@ -98,10 +102,11 @@ Rows _extract_rows(Document& document) {
     Rows rows;
     rows.reserve(items.size());
     for (const OutlineNode& node : items) {
-        Value destination = destination_of(node.item);
-        std::string title = title_of(node.item);
-        std::string color = color_of(node.item);
-        long long flags = style_of(node.item);
+        const Entries item(node.item);
+        Value destination = destination_of(item);
+        std::string title = title_of(item);
+        std::string color = color_of(item);
+        long long flags = style_of(item);
         int page = _destination_page(destination, named, pages);
         rows.push_back(BookmarkRow{node.depth, std::move(title), page, std::move(color), (flags & BOLD) != 0,
                                    (flags & ITALIC) != 0});

@@ -27,8 +27,8 @@ public:
     explicit Walk(const Value& outline_reference) { seen_.insert(_key(outline_reference)); }
 
     // A node's /Count: 0 when missing; an integer of magnitude at most MAX_BOOKMARKS.
-    static long long count_of(QPDFObjectHandle node) {
-        Value count = has_key(node, "/Count") ? entry(node, "/Count") : Value(QPDFObjectHandle::newInteger(0));
+    static long long count_of(const Entries& node) {
+        Value count = node.has("/Count") ? node.get("/Count") : Value(QPDFObjectHandle::newInteger(0));
         Value resolved = _object(count, "bookmark count");
         if (!resolved || !resolved->isInteger()) throw PatchError(BAD_COUNT);
         long long n = resolved->getIntValue();
@@ -38,10 +38,10 @@ public:
 
     // Walks the sibling chain of `container` (reached through `container_reference`) and,
     // depth first, every chain below it.
-    void visit(QPDFObjectHandle container, const Value& container_reference, int depth) {
+    void visit(const Entries& container, const Value& container_reference, int depth) {
         if (depth > MAX_DEPTH) throw PatchError(TOO_DEEP);
-        Value first = entry(container, "/First");
-        Value last = entry(container, "/Last");
+        Value first = container.get("/First");
+        Value last = container.get("/Last");
         if (_null(first) || _null(last)) throw PatchError(INCOMPLETE_LINKS);
         const ObjectKey container_key = _key(container_reference);
 
@@ -50,25 +50,26 @@ public:
         while (!_null(current)) {
             if (!seen_.insert(_key(current)).second) throw PatchError(REPEATED);
             QPDFObjectHandle item = _dict(current, "bookmark");
-            long long declared = count_of(item);
+            const Entries entries(item);
+            long long declared = count_of(entries);
             if (result_.size() >= static_cast<std::size_t>(MAX_BOOKMARKS)) throw PatchError(TOO_MANY);
 
-            Value parent = entry(item, "/Parent");
+            Value parent = entries.get("/Parent");
             if (_null(parent) || _key(parent) != container_key) throw PatchError(BAD_PARENT);
 
-            Value prev = entry(item, "/Prev");
+            Value prev = entries.get("/Prev");
             bool prev_ok = previous ? !_null(prev) && _key(prev) == _key(previous) : _null(prev);
             if (!prev_ok) throw PatchError(BAD_PREV);
 
             result_.push_back(OutlineNode{depth, item});
 
-            if (has_key(item, "/First")) {
-                visit(item, current, depth + 1);
-            } else if (has_key(item, "/Last") || declared != 0) {
+            if (entries.has("/First")) {
+                visit(entries, current, depth + 1);
+            } else if (entries.has("/Last") || declared != 0) {
                 throw PatchError(CHILDREN_WITHOUT_FIRST);
             }
             previous = current;
-            current = entry(item, "/Next");
+            current = entries.get("/Next");
         }
         if (_key(previous) != _key(last)) throw PatchError(LAST_MISMATCH);
     }
@@ -86,12 +87,12 @@ std::vector<OutlineNode> _outline_nodes(Document& document) {
     QPDFObjectHandle catalog = _dict(root_entry(*document.qpdf), "PDF catalog");
     if (!has_key(catalog, "/Outlines")) return {};
     Value outline_reference = entry(catalog, "/Outlines");
-    QPDFObjectHandle outline = _dict(outline_reference, "outline root");
+    const Entries outline(_dict(outline_reference, "outline root"));
 
     long long root_count = Walk::count_of(outline);
     if (root_count < 0) throw PatchError(NEGATIVE_ROOT_COUNT);
-    if (!has_key(outline, "/First")) {
-        if (has_key(outline, "/Last") || root_count != 0) throw PatchError(ROOT_WITHOUT_FIRST);
+    if (!outline.has("/First")) {
+        if (outline.has("/Last") || root_count != 0) throw PatchError(ROOT_WITHOUT_FIRST);
         return {};
     }
 
