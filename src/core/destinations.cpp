@@ -73,12 +73,12 @@ void walk_name_tree(NamedDestinations& map, const Value& root) {
         if (!visited.insert(_key(node)).second || depth > MAX_TREE_DEPTH || visited.size() > MAX_TREE_NODES + 1) {
             throw PatchError(BAD_TREE);
         }
-        QPDFObjectHandle dict = _dict(node, "destination name tree");
-        bool has_names = has_key(dict, "/Names");
-        bool has_kids = has_key(dict, "/Kids");
-        if (has_names && has_kids) throw PatchError(AMBIGUOUS_TREE);
-        if (has_names) {
-            QPDFObjectHandle pairs = _array(entry(dict, "/Names"), "named destination pairs");
+        const Entries dict(_dict(node, "destination name tree"));
+        Value names = dict.get("/Names");
+        Value kids = dict.get("/Kids");
+        if (names && kids) throw PatchError(AMBIGUOUS_TREE);
+        if (names) {
+            QPDFObjectHandle pairs = _array(names, "named destination pairs");
             int n = pairs.getArrayNItems();
             if (n % 2 != 0) throw PatchError(ODD_PAIRS);
             for (int i = 0; i < n; i += 2) {
@@ -86,9 +86,9 @@ void walk_name_tree(NamedDestinations& map, const Value& root) {
                 add_destination(map, name_text(name), pairs.getArrayItem(i + 1));
             }
         }
-        if (has_kids) {
-            QPDFObjectHandle kids = _array(entry(dict, "/Kids"), "name-tree children");
-            if (int n = kids.getArrayNItems(); n > 0) stack.push_back(Frame{kids, n, depth + 1});
+        if (kids) {
+            QPDFObjectHandle children = _array(kids, "name-tree children");
+            if (int n = children.getArrayNItems(); n > 0) stack.push_back(Frame{children, n, depth + 1});
         }
         while (!stack.empty() && stack.back().remaining == 0) stack.pop_back();
         if (stack.empty()) return;

@@ -176,18 +176,16 @@ TEST(NamedDestinations, NameTreeDepthAndSizeBounds) {
         auto doc = fx.document();
         EXPECT_PATCH_ERROR(_named_destinations(*doc), "Cyclic or excessive named-destination tree.");
     }
-    {
-        OutlineFixture fx(1, {});
-        fx.catalog["/Names"] = "<< /Dests " + ref(fx.add(wide_tree(100000))) + " >>";
-        auto doc = fx.document();
-        EXPECT_TRUE(_named_destinations(*doc).empty());
-    }
-    {
-        OutlineFixture fx(1, {});
-        fx.catalog["/Names"] = "<< /Dests " + ref(fx.add(wide_tree(100001))) + " >>";
-        auto doc = fx.document();
-        EXPECT_PATCH_ERROR(_named_destinations(*doc), "Cyclic or excessive named-destination tree.");
-    }
+    // One wide tree of 100,001 nodes, parsed once; the 100,002-node tree puts one more node
+    // above it in memory.
+    OutlineFixture fx(1, {});
+    int wide = fx.add(wide_tree(100000));
+    fx.catalog["/Names"] = "<< /Dests " + ref(wide) + " >>";
+    auto doc = fx.document();
+    EXPECT_TRUE(_named_destinations(*doc).empty());
+    QPDFObjectHandle above = QPDFObjectHandle::parse(doc->qpdf.get(), "<< /Kids [" + ref(wide) + "] >>");
+    doc->qpdf->getRoot().getKey("/Names").replaceKey("/Dests", above);
+    EXPECT_PATCH_ERROR(_named_destinations(*doc), "Cyclic or excessive named-destination tree.");
 }
 
 TEST(NamedDestinations, WalksTheLastChildFirst) {

@@ -2,6 +2,8 @@
 #include "core/outline_fixture.h"
 #include "support/expect.h"
 
+#include <qpdf/QPDF.hh>
+
 #include <functional>
 #include <utility>
 #include <vector>
@@ -159,25 +161,25 @@ TEST(OutlineNodes, NestingStopsAtThirtyTwoLevels) {
 }
 
 TEST(OutlineNodes, TenThousandItemsAndNoMore) {
+    // One document of 10,001 items, parsed once and then changed in memory for each case.
     std::vector<int> depths(10001, 1);
     depths[1] = 2;  // some nesting too
     OutlineFixture fx(1, depths);
-    // The 10,001st item is also wrongly linked: the limit is reported first.
-    fx.items[10000]["/Parent"] = fx.item(0);
+    fx.root["/Count"] = "10";
     auto doc = fx.document();
+    QPDF& q = *doc->qpdf;
+    auto item = [&](std::size_t i) { return q.getObjectByID(fx.numbers.at(i), 0); };
+
+    // The 10,001st item is also wrongly linked: the limit is reported first.
+    item(10000).replaceKey("/Parent", item(0));
     EXPECT_PATCH_ERROR(_outline_nodes(*doc), "PDFs may contain at most 10,000 bookmarks.");
 
-    // Cutting the chain after the 10,000th item gives them all back.
-    fx.items[9999].erase("/Next");
-    fx.root["/Last"] = fx.item(9999);
-    auto whole = fx.document();
-    EXPECT_EQ(_outline_nodes(*whole).size(), 10000u);
-}
-
-TEST(OutlineNodes, AnInvalidCountOnTheTenThousandAndFirstIsReportedFirst) {
-    OutlineFixture fx(1, std::vector<int>(10001, 1));
-    fx.root["/Count"] = "10";
-    fx.items[10000]["/Count"] = "1.5";
-    auto doc = fx.document();
+    // An invalid count on the 10,001st item is found before the limit.
+    item(10000).replaceKey("/Count", QPDFObjectHandle::parse("1.5"));
     EXPECT_PATCH_ERROR(_outline_nodes(*doc), "Invalid bookmark count.");
+
+    // Cutting the chain after the 10,000th item gives them all back.
+    item(9999).removeKey("/Next");
+    q.getObjectByID(fx.outline_number, 0).replaceKey("/Last", item(9999));
+    EXPECT_EQ(_outline_nodes(*doc).size(), 10000u);
 }
