@@ -74,8 +74,24 @@ bool has_key(QPDFObjectHandle dict, const std::string& key) {
 
 Value entry(QPDFObjectHandle dict, const std::string& key) {
     QPDFObjectHandle d = dict.isStream() ? dict.getDict() : dict;
-    if (!has_key(d, key)) return std::nullopt;
-    return d.getKey(key);
+    // getKey hands out the stored handle, null-valued entries included (hasKey and the other
+    // views hide those). For a key that is not there it makes a new direct null on every call,
+    // so a direct null that comes back as the same object twice is a stored entry. (Copying
+    // the whole map with getDictAsMap would tell too, at a cost that dominated reading large
+    // outlines, where most lookups are for absent keys.)
+    QPDFObjectHandle once = d.getKey(key);
+    if (!once.isDirectNull()) return once;
+    QPDFObjectHandle twice = d.getKey(key);
+    if (once.getObjectPtr() == twice.getObjectPtr()) return once;
+    return std::nullopt;
+}
+
+Entries::Entries(QPDFObjectHandle dict) : map_((dict.isStream() ? dict.getDict() : dict).getDictAsMap()) {}
+
+Value Entries::get(const std::string& key) const {
+    auto it = map_.find(key);
+    if (it == map_.end()) return std::nullopt;
+    return it->second;
 }
 
 bool is_name(const Value& value, std::string_view name) {

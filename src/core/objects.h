@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,19 @@ bool is_dict(QPDFObjectHandle h);
 bool has_key(QPDFObjectHandle dict, const std::string& key);
 // The entry as stored, or absent. `dict` is a dictionary or a stream.
 Value entry(QPDFObjectHandle dict, const std::string& key);
+// Every entry of one dictionary or stream as stored, null-valued ones included, copied once
+// for code that asks many questions of the same dictionary: a lookup here costs a map search,
+// while has_key and entry on an absent key make QPDF build and drop two null objects.
+class Entries {
+public:
+    explicit Entries(QPDFObjectHandle dict);
+    bool has(const std::string& key) const { return map_.count(key) != 0; }
+    Value get(const std::string& key) const;
+
+private:
+    std::map<std::string, QPDFObjectHandle> map_;
+};
+
 // True when the value is the name `name` (with its slash). The value is tested as given: pass a
 // resolved value, or use is_stored_name for a value that must not be a reference.
 bool is_name(const Value& value, std::string_view name);

@@ -7,7 +7,6 @@ namespace {
 [[noreturn]] void pending() { throw PatchError("This operation is not available in this build."); }
 }  // namespace
 
-Json read_pdf(const Json&) { pending(); }
 Json build_plan(const Json&, const Json&, const Json&) { pending(); }
 Json apply_plan(const Json&, const Json&) { pending(); }
 

@@ -38,7 +38,7 @@ TitleFault title_fault(const std::string& title) {
     // One pass over the code points, nothing allocated: the gate sees up to 10,000 titles.
     std::size_t count = 0;
     bool visible = false, control = false, surrogate = false;
-    bool utf8 = for_each_utf8_code_point(title, /*allow_surrogates=*/true, [&](char32_t c) {
+    auto visit = [&](char32_t c) {
         ++count;
         if (!visible && !blank_space(c)) visible = true;
         if (c < 0x80) {
@@ -46,11 +46,26 @@ TitleFault title_fault(const std::string& title) {
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             surrogate = true;
         }
-    });
-    if (!utf8) {
-        // Not even generalized UTF-8: judge the shape by bytes, then refuse the encoding.
-        if (title.size() > static_cast<std::size_t>(MAX_TITLE)) return TitleFault::shape;
-        return TitleFault::unicode;
+    };
+    if (!for_each_utf8_code_point(title, /*allow_surrogates=*/true, visit)) {
+        // Not even generalized UTF-8; no decoder of ours gives that, but a caller may. Each
+        // byte that does not begin a well-formed sequence stands for one lone low surrogate
+        // (U+DC80 + byte), so it is counted, may be blank or a control like any character,
+        // and is refused as invalid Unicode after them.
+        count = 0, visible = false, control = false, surrogate = false;
+        std::string_view rest = title;
+        while (!rest.empty()) {
+            auto b0 = static_cast<unsigned char>(rest[0]);
+            std::size_t len = b0 < 0xC0 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+            if (b0 >= 0x80 && (len == 1 || len > rest.size() ||
+                               !for_each_utf8_code_point(rest.substr(0, len), true, visit))) {
+                visit(0xDC00 + b0);
+                len = 1;
+            } else if (b0 < 0x80) {
+                visit(b0);
+            }
+            rest.remove_prefix(len);
+        }
     }
     if (count > static_cast<std::size_t>(MAX_TITLE) || !visible || control) return TitleFault::shape;
     if (surrogate) return TitleFault::unicode;

@@ -121,6 +121,24 @@ TEST(HasKey, SeesNullValuedEntries) {
     EXPECT_FALSE(has_key(stream, "/Filter"));
 }
 
+TEST(Entries, AnswersAsHasKeyAndEntryDo) {
+    auto doc = sample();
+    QPDFObjectHandle cat = catalog(*doc);
+    const Entries entries(cat);
+    for (const char* key : {"/DirectNull", "/RefNull", "/RefMissing", "/One", "/A", "/Nothing"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(entries.has(key), has_key(cat, key));
+        Value mine = entries.get(key), theirs = entry(cat, key);
+        ASSERT_EQ(mine.has_value(), theirs.has_value());
+        if (mine) {
+            EXPECT_EQ(_key(mine), _key(theirs));
+        }
+    }
+    const Entries stream(*_object(entry(cat, "/S"), "stream"));
+    EXPECT_TRUE(stream.has("/Length"));
+    EXPECT_FALSE(stream.has("/Filter"));
+}
+
 TEST(Resolve, TypedFormsAndTheirSentences) {
     auto doc = sample();
     QPDFObjectHandle cat = catalog(*doc);
