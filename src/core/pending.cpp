@@ -8,7 +8,5 @@ namespace {
 }  // namespace
 
 Json read_pdf(const Json&) { pending(); }
-Json build_plan(const Json&, const Json&, const Json&) { pending(); }
-Json apply_plan(const Json&, const Json&) { pending(); }
 
 }  // namespace ostrevane::core
