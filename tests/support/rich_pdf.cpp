@@ -23,7 +23,14 @@ std::string deflate(const std::string& data) {
     return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
 }
 
-std::string dest(int page_object, const std::string& view) { return "[" + ref(page_object) + " " + view + "]"; }
+std::string dest(int page_object, const std::string& view) {
+    std::string out = "[";
+    out += ref(page_object);
+    out += " ";
+    out += view;
+    out += "]";
+    return out;
+}
 
 }  // namespace
 
