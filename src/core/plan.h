@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/values.h"
+#include "core/versions.h"
 
 namespace ostrevane::core {
 
@@ -8,5 +9,9 @@ namespace ostrevane::core {
 // {version, target_path, target_sha256, pages, rows, offset, existing_bookmarks,
 //  input_pdf_version, output_pdf_version}.
 Json build_plan(const Json& target_path, const Json& rows, const Json& offset = Json(0));
+
+// The version an output declares: the greatest of the header, the catalog's /Version and 1.4
+// (outline colours and styles need 1.4).
+PdfVersion output_version(const VersionPair& versions);
 
 }  // namespace ostrevane::core

@@ -2,10 +2,19 @@
 
 #include "core/values.h"
 
+#include <functional>
+
 namespace ostrevane::core {
 
 // Writes the plan's target with its outline replaced by the plan's rows to a new file at
 // `output_path`, after proving the result; returns the StageResult of kind "PDF".
 Json apply_plan(const Json& plan, const Json& output_path);
+
+// Points inside apply_plan where a test can act, to show what happens when the world changes
+// under a running save. apply_plan itself runs with none.
+struct ApplyHooks {
+    std::function<void()> before_target_rehash;  // after every check of the output, before the target is read again
+};
+Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& hooks);
 
 }  // namespace ostrevane::core

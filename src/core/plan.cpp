@@ -1,0 +1,73 @@
+#include "core/plan.h"
+
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/gate.h"
+#include "core/limits.h"
+#include "core/outline.h"
+#include "core/rows.h"
+#include "core/versions.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace ostrevane::core {
+namespace {
+
+constexpr const char* BAD_OFFSET = "Page offset must be a whole number between -3000 and 3000.";
+constexpr const char* OUTLINE_UNREADABLE = "The target's existing bookmark structure cannot be read safely.";
+
+// Only a JSON integer counts: true, 2.0 and "2" are refused even where their value is whole.
+int checked_offset(const Json& offset) {
+    if (offset.is_number_unsigned()) {
+        if (offset.get<std::uint64_t>() <= static_cast<std::uint64_t>(MAX_PAGES)) {
+            return static_cast<int>(offset.get<std::uint64_t>());
+        }
+    } else if (offset.is_number_integer()) {
+        std::int64_t v = offset.get<std::int64_t>();
+        if (v >= -MAX_PAGES && v <= MAX_PAGES) return static_cast<int>(v);
+    }
+    throw PatchError(BAD_OFFSET);
+}
+
+}  // namespace
+
+PdfVersion output_version(const VersionPair& versions) {
+    PdfVersion v = std::max(versions.header, PdfVersion{1, 4});
+    if (versions.catalog) v = std::max(v, *versions.catalog);
+    return v;
+}
+
+Json build_plan(const Json& target_path, const Json& rows, const Json& offset) {
+    int shift = checked_offset(offset);
+    Rows validated = _validate_rows(rows);
+    std::filesystem::path target = _path(target_path);
+    std::string data = _bytes(target);
+    // The digest is of exactly the bytes that are admitted below; taking it first lets the
+    // gate own the bytes without a copy.
+    std::string digest = sha256_hex(data);
+    std::unique_ptr<Document> document = _reader(std::move(data));
+
+    Rows shifted = validated;
+    for (BookmarkRow& row : shifted) row.page += shift;
+    shifted = _validate_rows(shifted, document->page_count());
+
+    std::size_t existing = guarded(OUTLINE_UNREADABLE, [&] { return _outline_nodes(*document).size(); });
+
+    VersionPair versions = _pdf_versions(*document);
+
+    Json plan;
+    plan["version"] = 1;
+    plan["target_path"] = target.string();
+    plan["target_sha256"] = digest;
+    plan["pages"] = document->page_count();
+    plan["rows"] = row_records(shifted);
+    plan["offset"] = shift;
+    plan["existing_bookmarks"] = existing;
+    plan["input_pdf_version"] = _version_text(versions.header);
+    plan["output_pdf_version"] = _version_text(output_version(versions));
+    return plan;
+}
+
+}  // namespace ostrevane::core

@@ -1,0 +1,219 @@
+#include "core/replace.h"
+
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/exclusive_write.h"
+#include "core/extraction.h"
+#include "core/files.h"
+#include "core/fingerprint.h"
+#include "core/gate.h"
+#include "core/limits.h"
+#include "core/objects.h"
+#include "core/plan.h"
+#include "core/rows.h"
+#include "core/versions.h"
+#include "platform/platform.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace ostrevane::core {
+namespace {
+
+constexpr const char* BAD_PLAN = "Invalid or unsupported plan. Preview the replacement again.";
+constexpr const char* OVERWRITE_REFUSED = "Choose a new output filename. Source and target files cannot be overwritten.";
+constexpr const char* CHANGED_AFTER_PREVIEW = "The target PDF changed after preview. Build a new plan before saving.";
+constexpr const char* PAGE_COUNT_MISMATCH = "The plan page count does not match the target PDF.";
+constexpr const char* CLONE_FAILED = "The PDF could not be cloned and verified safely; no output was created.";
+constexpr const char* OUTPUT_TOO_LARGE = "The resulting PDF exceeds 100 MiB; no output was created.";
+constexpr const char* VERSION_CHECK = "PDF version preservation verification failed; no output was created.";
+constexpr const char* BOOKMARK_CHECK = "Output bookmark verification failed; no output was created.";
+constexpr const char* PRESERVATION_CHECK = "PDF preservation verification failed; no output was created.";
+constexpr const char* CHANGED_WHILE_SAVING = "The target PDF changed while saving. Preview again; no output was created.";
+
+// Where QPDFWriter puts the new file: a string that the re-reading gate then owns, so the
+// output is never copied. It refuses to grow past the size any input may have.
+class OutputPipeline : public Pipeline {
+public:
+    explicit OutputPipeline(std::string& out) : Pipeline("output", nullptr), out_(out) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (out_.size() + len > static_cast<std::size_t>(MAX_BYTES)) throw PatchError(OUTPUT_TOO_LARGE);
+        out_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+
+private:
+    std::string& out_;
+};
+
+const Json& field(const Json& record, const char* key) {
+    static const Json absent;
+    auto it = record.find(key);
+    return it == record.end() ? absent : *it;
+}
+
+bool entry_exists(const std::filesystem::path& path) {
+    std::error_code ec;
+    auto status = std::filesystem::symlink_status(path, ec);
+    return std::filesystem::exists(status);
+}
+
+QPDFObjectHandle color_component(int byte) { return QPDFObjectHandle::newReal(byte / 255.0, 6, false); }
+
+int hex_byte(const std::string& color, std::size_t at) { return std::stoi(color.substr(at, 2), nullptr, 16); }
+
+// Replaces the catalog's outline by one item per row, all open, each pointing at its page with
+// the fit-page view. Items are indirect objects so that every link is a reference.
+void write_outline(QPDF& q, const std::vector<QPDFObjectHandle>& pages, const Rows& rows) {
+    QPDFObjectHandle catalog = _dict(root_entry(q), "PDF catalog");
+    catalog.removeKey("/Outlines");
+    QPDFObjectHandle root = q.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines >>"));
+
+    std::vector<QPDFObjectHandle> items;
+    std::vector<int> descendants;  // per item
+    std::vector<int> last_child;   // per item, -1 for none
+    int root_last = -1;
+    std::vector<int> path;  // indices of the items on the current branch
+    items.reserve(rows.size());
+    for (const BookmarkRow& row : rows) {
+        path.resize(static_cast<std::size_t>(row.depth - 1));
+        QPDFObjectHandle parent = path.empty() ? root : items[static_cast<std::size_t>(path.back())];
+        int& previous = path.empty() ? root_last : last_child[static_cast<std::size_t>(path.back())];
+
+        QPDFObjectHandle item = QPDFObjectHandle::newDictionary();
+        item.replaceKey("/Title", QPDFObjectHandle::newString(QUtil::utf8_to_utf16(row.title)));
+        item.replaceKey("/Parent", parent);
+        QPDFObjectHandle dest = QPDFObjectHandle::newArray();
+        dest.appendItem(pages.at(static_cast<std::size_t>(row.page - 1)));
+        dest.appendItem(QPDFObjectHandle::newName("/Fit"));
+        item.replaceKey("/Dest", dest);
+        if (row.color != "#000000") {
+            QPDFObjectHandle c = QPDFObjectHandle::newArray();
+            for (std::size_t at : {1U, 3U, 5U}) c.appendItem(color_component(hex_byte(row.color, at)));
+            item.replaceKey("/C", c);
+        }
+        int flags = (row.bold ? 2 : 0) | (row.italic ? 1 : 0);
+        if (flags != 0) item.replaceKey("/F", QPDFObjectHandle::newInteger(flags));
+        item = q.makeIndirectObject(item);
+
+        if (previous < 0) {
+            parent.replaceKey("/First", item);
+        } else {
+            QPDFObjectHandle before = items[static_cast<std::size_t>(previous)];
+            before.replaceKey("/Next", item);
+            item.replaceKey("/Prev", before);
+        }
+        parent.replaceKey("/Last", item);
+        int index = static_cast<int>(items.size());
+        previous = index;
+        for (int ancestor : path) ++descendants[static_cast<std::size_t>(ancestor)];
+        items.push_back(item);
+        descendants.push_back(0);
+        last_child.push_back(-1);
+        path.push_back(index);
+    }
+    // Open items: each count is the number of items below, the root's the number of all items.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (descendants[i] > 0) items[i].replaceKey("/Count", QPDFObjectHandle::newInteger(descendants[i]));
+    }
+    root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(items.size())));
+    catalog.replaceKey("/Outlines", root);
+}
+
+// Every stream keeps its raw bytes and the header says exactly `version`. The catalog's ADBE
+// extension level is passed on, because the writer rewrites /Extensions to match what it is
+// given. The file identifier is derived from the content, so equal saves give equal files.
+std::string serialise(QPDF& q, PdfVersion version, std::size_t expected_size) {
+    std::string out;
+    out.reserve(std::min(expected_size, static_cast<std::size_t>(MAX_BYTES)));
+    OutputPipeline pipe(out);
+    QPDFWriter w(q);
+    w.setOutputPipeline(&pipe);
+    w.setStreamDataMode(qpdf_s_preserve);
+    w.setDecodeLevel(qpdf_dl_none);
+    w.setCompressStreams(false);
+    w.setRecompressFlate(false);
+    w.setObjectStreamMode(qpdf_o_preserve);
+    w.forcePDFVersion(_version_text(version), q.getExtensionLevel());
+    w.setDeterministicID(true);
+    w.write();
+    return out;
+}
+
+}  // namespace
+
+Json apply_plan(const Json& plan, const Json& output_path) { return _apply_plan(plan, output_path, ApplyHooks{}); }
+
+Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& hooks) {
+    if (!plan.is_object()) throw PatchError(BAD_PLAN);
+    const Json& version = field(plan, "version");
+    if (!version.is_number_integer() || version != 1) throw PatchError(BAD_PLAN);
+
+    std::filesystem::path target = _path(field(plan, "target_path"));
+    std::filesystem::path output = _path(output_path);
+    if (platform::same_path(output, target) || entry_exists(output)) throw PatchError(OVERWRITE_REFUSED);
+
+    std::string data = _bytes(target);
+    const Json& planned_digest = field(plan, "target_sha256");
+    std::string digest = sha256_hex(data);
+    if (!planned_digest.is_string() || planned_digest.get<std::string>() != digest) {
+        throw PatchError(CHANGED_AFTER_PREVIEW);
+    }
+    std::size_t target_size = data.size();
+    std::unique_ptr<Document> document = _reader(std::move(data));
+    const int pages = document->page_count();
+    const Json& planned_pages = field(plan, "pages");
+    if (!planned_pages.is_number_integer() || planned_pages != pages) throw PatchError(PAGE_COUNT_MISMATCH);
+    Rows rows = _validate_rows(field(plan, "rows"), pages);
+
+    return guarded(CLONE_FAILED, [&] {
+        Fingerprint before = _preserved(*document);
+        VersionPair versions = _pdf_versions(*document);
+
+        // The admitted document itself becomes the new one: its "before" fingerprint is taken,
+        // and re-parsing the same bytes would only cost another copy of the target in memory.
+        // The writer starts from the parsed header, so the clone keeps it.
+        QPDF& q = *document->qpdf;
+        write_outline(q, document->pages, rows);
+        PdfVersion target_header = _parse_version(header_line(document->data), VersionForm::header);
+        PdfVersion v = std::max(output_version(versions), target_header);
+        std::string bytes = serialise(q, v, target_size + rows.size() * 256 + 65536);
+        document.reset();
+
+        std::string written_digest = sha256_hex(bytes);
+        std::unique_ptr<Document> result = _reader(std::move(bytes));
+
+        VersionPair written = _pdf_versions(*result);
+        if (written.header != v || written.catalog != versions.catalog) throw PatchError(VERSION_CHECK);
+        if (_extract_rows(*result) != rows || result->page_count() != pages) throw PatchError(BOOKMARK_CHECK);
+        if (_preserved(*result) != before) throw PatchError(PRESERVATION_CHECK);
+
+        if (hooks.before_target_rehash) hooks.before_target_rehash();
+        if (sha256_hex(_bytes(target)) != digest) throw PatchError(CHANGED_WHILE_SAVING);
+
+        // Only the bytes are needed from here on; drop the parsed objects before the write
+        // reads the file back.
+        const int written_pages = result->page_count();
+        result->pages.clear();
+        result->qpdf.reset();
+        _exclusive_write(output, result->data);
+
+        Json stage;
+        stage["output_path"] = output.string();
+        stage["sha256"] = written_digest;
+        stage["bytes"] = result->data.size();
+        stage["row_count"] = rows.size();
+        stage["pages"] = written_pages;
+        stage["pdf_version"] = _version_text(v);
+        stage["kind"] = "PDF";
+        return stage;
+    });
+}
+
+}  // namespace ostrevane::core

@@ -1,0 +1,307 @@
+#include "core/digest.h"
+#include "core/extraction.h"
+#include "core/gate.h"
+#include "core/plan.h"
+#include "core/replace.h"
+#include "core/versions.h"
+#include "support/expect.h"
+#include "support/pdf_builder.h"
+#include "support/rich_pdf.h"
+#include "support/temp_dir.h"
+
+#include <qpdf/QPDF.hh>
+
+#include <filesystem>
+#include <functional>
+
+using namespace ostrevane::core;
+using namespace ostrevane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* BAD_PLAN = "Invalid or unsupported plan. Preview the replacement again.";
+constexpr const char* OVERWRITE = "Choose a new output filename. Source and target files cannot be overwritten.";
+
+Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
+         bool italic = false) {
+    return Json{{"depth", depth}, {"title", title}, {"page", page}, {"color", color}, {"bold", bold}, {"italic", italic}};
+}
+
+// Depths 1, 2, 3, 2, 1 with every colour, style and kind of title that must come back exactly.
+Json nested_rows() {
+    return Json::array({row(1, "Chapter \xe2\x98\xba (one) \\ done", 1, "#ff8000", true, false),
+                        row(2, "Caf\xc3\xa9 \xf0\x9f\x8f\xb3\xef\xb8\x8f", 2, "#000000", false, true),
+                        row(3, "Tab\tand line\nbreak", 3, "#1F4E79", true, true),
+                        row(2, "\xef\xbf\xbd replacement", 4, "#FFFFFF"),
+                        row(1, std::string(4096, 'x'), 5, "#808080")});
+}
+
+// The outline as the qpdf tool sees it, flattened depth first: (depth, title, page).
+void flatten(const nlohmann::json& items, int depth, Json& out) {
+    for (const auto& item : items) {
+        out.push_back(Json::array({depth, item.at("title"), item.at("destpageposfrom1")}));
+        flatten(item.at("kids"), depth + 1, out);
+    }
+}
+
+Json qpdf_outline(const fs::path& pdf) {
+    CommandResult r = run_command("qpdf --json=2 --json-key=outlines " + shell_quote(pdf.string()));
+    EXPECT_EQ(r.status, 0);
+    Json flat = Json::array();
+    flatten(nlohmann::json::parse(r.out).at("outlines"), 1, flat);
+    return flat;
+}
+
+Json planned_outline(const Json& rows) {
+    Json flat = Json::array();
+    for (const auto& r : rows) flat.push_back(Json::array({r["depth"], r["title"], r["page"]}));
+    return flat;
+}
+
+}  // namespace
+
+TEST(ApplyPlan, WritesAVerifiedOutlineThatQpdfAccepts) {
+    TempDir dir;
+    RichPdf old_header;
+    old_header.header = "%PDF-1.3";
+    struct Case {
+        const char* name;
+        std::string target;
+        const char* version;
+    };
+    const Case cases[] = {
+        {"a plain target", rich_pdf(), "1.7"},
+        {"a target with object and cross-reference streams", with_object_streams(rich_pdf(), dir), "1.7"},
+        {"a 1.3 target, raised to 1.4", rich_pdf(old_header), "1.4"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto target = dir.write("target" + std::to_string(++n) + ".pdf", c.target);
+        auto output = dir / ("output" + std::to_string(n) + ".pdf");
+        Json plan = build_plan(target.string(), nested_rows());
+
+        Json result = apply_plan(plan, output.string());
+
+        const std::string written = read_file(output);
+        Json expected = {{"output_path", output.string()},
+                         {"sha256", sha256_hex(written)},
+                         {"bytes", written.size()},
+                         {"row_count", 5},
+                         {"pages", 5},
+                         {"pdf_version", c.version},
+                         {"kind", "PDF"}};
+        EXPECT_EQ(result.dump(), expected.dump());
+        EXPECT_EQ(header_line(written), std::string("%PDF-") + c.version);
+        EXPECT_EQ(read_file(target), c.target);
+
+        // Our own reader gives back exactly the planned rows, colours and styles included.
+        EXPECT_EQ(read_pdf(output.string())["rows"], plan["rows"]);
+        // An outside judge: the file is sound and its outline is the plan's.
+        CommandResult check = run_command("qpdf --check " + shell_quote(output.string()) + " 2>&1");
+        EXPECT_EQ(check.status, 0) << check.out;
+        EXPECT_EQ(qpdf_outline(output), planned_outline(plan["rows"]));
+
+        // Attributes that pages inherit stay on the page-tree root.
+        QPDF q;
+        q.processMemoryFile("output", written.data(), written.size());
+        QPDFObjectHandle tree = q.getRoot().getKey("/Pages");
+        EXPECT_TRUE(tree.getKey("/MediaBox").isArray());
+        EXPECT_TRUE(tree.getKey("/Resources").isDictionary());
+        EXPECT_EQ(q.getRoot().getKey("/Outlines").getKey("/Count").getIntValue(), 5);
+    }
+}
+
+TEST(ApplyPlan, ShiftedRowsLandOnTheirShiftedPages) {
+    TempDir dir;
+    auto target = dir.write("target.pdf", rich_pdf());
+    Json rows = Json::array({row(1, "a", 1), row(1, "b", 2), row(2, "c", 3), row(1, "d", 4)});
+    Json plan = build_plan(target.string(), rows, 1);
+    auto output = dir / "out.pdf";
+    apply_plan(plan, output.string());
+    EXPECT_EQ(qpdf_outline(output), Json::parse(R"([[1,"a",2],[1,"b",3],[2,"c",4],[1,"d",5]])"));
+}
+
+TEST(ApplyPlan, VersionsOfTheOutput) {
+    TempDir dir;
+    struct Case {
+        std::string header;
+        std::string catalog;
+        std::string output_header;
+        std::optional<PdfVersion> output_catalog;
+    };
+    const Case cases[] = {
+        {"%PDF-1.3", "", "%PDF-1.4", std::nullopt},
+        {"%PDF-1.4", "", "%PDF-1.4", std::nullopt},
+        {"%PDF-1.7", "", "%PDF-1.7", std::nullopt},
+        {"%PDF-2.0", "", "%PDF-2.0", std::nullopt},
+        {"%PDF-1.4", "/Version /1.7", "%PDF-1.7", PdfVersion{1, 7}},
+        {"%PDF-1.7", "/Version /1.4", "%PDF-1.7", PdfVersion{1, 4}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header + " " + c.catalog);
+        auto target = dir.write("t" + std::to_string(++n) + ".pdf", simple_pdf(2, c.catalog, c.header).build());
+        auto output = dir / ("o" + std::to_string(n) + ".pdf");
+        Json result = apply_plan(build_plan(target.string(), Json::array({row(1, "x", 2)})), output.string());
+        EXPECT_EQ("%PDF-" + result["pdf_version"].get<std::string>(), c.output_header);
+        auto written = _reader(read_file(output));
+        VersionPair versions = _pdf_versions(*written);
+        EXPECT_EQ(written->header_text, c.output_header);
+        EXPECT_EQ(versions.catalog, c.output_catalog);
+    }
+}
+
+TEST(ApplyPlan, TenThousandRowsAtDepthOne) {
+    TempDir dir;
+    auto target = dir.write("target.pdf", rich_pdf());
+    Json rows = Json::array();
+    for (int i = 0; i < 10000; ++i) rows.push_back(row(1, "Row " + std::to_string(i), i % 5 + 1));
+    auto output = dir / "out.pdf";
+    Json result = apply_plan(build_plan(target.string(), rows), output.string());
+    EXPECT_EQ(result["row_count"], 10000);
+    QPDF q;
+    q.processFile(output.string().c_str());
+    EXPECT_EQ(q.getRoot().getKey("/Outlines").getKey("/Count").getIntValue(), 10000);
+}
+
+TEST(ApplyPlan, RefusesAndLeavesNothingBehind) {
+    TempDir dir;
+    const std::string bytes = rich_pdf();
+    const auto target = dir.write("target.pdf", bytes);
+    const Json good = build_plan(target.string(), Json::array({row(1, "a", 1), row(1, "b", 5)}));
+    const auto output = dir / "out.pdf";
+    const auto existing = dir.write("existing.pdf", "keep me");
+    fs::create_directory(dir / "folder");
+
+    struct Case {
+        const char* name;
+        std::function<Json()> plan;
+        fs::path output;
+        std::string sentence;
+    };
+    auto changed = [&](const char* key, Json value) {
+        return [&good, key, value] {
+            Json p = good;
+            p[key] = value;
+            return p;
+        };
+    };
+    auto same = [&good] { return good; };
+    const Case cases[] = {
+        {"a plan of another version", changed("version", 2), output, BAD_PLAN},
+        {"a plan version given as text", changed("version", "1"), output, BAD_PLAN},
+        {"a plan version given as a truth value", changed("version", true), output, BAD_PLAN},
+        {"a plan without a version", [&] { Json p = good; p.erase("version"); return p; }, output, BAD_PLAN},
+        {"a list instead of a record", [] { return Json::array({1}); }, output, BAD_PLAN},
+        {"a plan without a target", [&] { Json p = good; p.erase("target_path"); return p; }, output,
+         "Choose a valid local file path."},
+        {"the output is the target", same, target, OVERWRITE},
+        {"the output exists", same, existing, OVERWRITE},
+        {"the output is a folder", same, dir / "folder", OVERWRITE},
+        {"another target digest", changed("target_sha256", sha256_hex("other")), output,
+         "The target PDF changed after preview. Build a new plan before saving."},
+        {"another page count", changed("pages", 4), output, "The plan page count does not match the target PDF."},
+        {"a row beyond the target", changed("rows", Json::array({row(1, "a", 1), row(1, "b", 6)})), output,
+         "Bookmark row 2: page is outside the physical PDF page range."},
+        {"no rows", changed("rows", Json::array()), output,
+         "Provide 1 to 10,000 bookmarks; an empty replacement is refused."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_PATCH_ERROR(apply_plan(c.plan(), c.output.string()), c.sentence);
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(read_file(target), bytes);
+        EXPECT_EQ(read_file(existing), "keep me");
+    }
+}
+
+TEST(ApplyPlan, TargetChangedAfterPreview) {
+    TempDir dir;
+    std::string bytes = rich_pdf();
+    auto target = dir.write("target.pdf", bytes);
+    Json plan = build_plan(target.string(), Json::array({row(1, "a", 1)}));
+    bytes[bytes.find("(raw bytes)") + 1] = 'R';
+    dir.write("target.pdf", bytes);
+    auto output = dir / "out.pdf";
+    EXPECT_PATCH_ERROR(apply_plan(plan, output.string()),
+                       "The target PDF changed after preview. Build a new plan before saving.");
+    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(read_file(target), bytes);
+}
+
+TEST(ApplyPlan, TargetChangedWhileSaving) {
+    TempDir dir;
+    std::string bytes = rich_pdf();
+    auto target = dir.write("target.pdf", bytes);
+    Json plan = build_plan(target.string(), Json::array({row(1, "a", 1)}));
+    auto output = dir / "out.pdf";
+    ApplyHooks hooks;
+    bool ran = false;
+    hooks.before_target_rehash = [&] {
+        ran = true;
+        std::string edited = bytes;
+        edited[edited.find("(raw bytes)") + 1] = 'R';
+        dir.write("target.pdf", edited);
+    };
+    EXPECT_PATCH_ERROR(_apply_plan(plan, output.string(), hooks),
+                       "The target PDF changed while saving. Preview again; no output was created.");
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(ApplyPlan, RefusesAnOutputWhoseCatalogTheWriterWouldChange) {
+    // The writer rewrites the ADBE extension's base version to the header it writes, so this
+    // catalog cannot be kept unchanged, and the preservation check must catch it.
+    TempDir dir;
+    auto target = dir.write(
+        "target.pdf",
+        simple_pdf(1, "/Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 3 >> >>", "%PDF-1.4").build());
+    auto output = dir / "out.pdf";
+    EXPECT_PATCH_ERROR(apply_plan(build_plan(target.string(), Json::array({row(1, "a", 1)})), output.string()),
+                       "PDF preservation verification failed; no output was created.");
+    EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(ApplyPlan, RefusesAResultAbove100MiB) {
+    // One page whose image fills the target to just below the limit; twenty long titles then
+    // push the result over it. Built in one buffer, since copies of 100 MiB are slow.
+    TempDir dir;
+    const std::size_t image = 104857600 - 2000;
+    std::string bytes;
+    bytes.reserve(104857600);
+    std::vector<std::size_t> offsets;
+    auto object = [&](const std::string& body) {
+        offsets.push_back(bytes.size());
+        bytes += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    bytes += "%PDF-1.7\n";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /PieceInfo << /Big 4 0 R >> >>");
+    offsets.push_back(bytes.size());
+    bytes += "4 0 obj\n<< /Length " + std::to_string(image) + " >>\nstream\n";
+    bytes.append(image, 'A');
+    bytes += "\nendstream\nendobj\n";
+    const std::size_t xref = bytes.size();
+    bytes += "xref\n0 5\n0000000000 65535 f\r\n";
+    for (std::size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n\r\n", offset);
+        bytes += line;
+    }
+    bytes += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    ASSERT_LE(bytes.size(), 104857600U);
+    auto target = dir.write("target.pdf", bytes);
+
+    Json rows = Json::array();
+    for (int i = 0; i < 20; ++i) rows.push_back(row(1, std::string(4096, 'x'), 1));
+    // The plan as build_plan makes it, without parsing the target once more.
+    Json plan = {{"version", 1},     {"target_path", target.string()}, {"target_sha256", sha256_hex(bytes)},
+                 {"pages", 1},       {"rows", rows},                   {"offset", 0},
+                 {"existing_bookmarks", 0}, {"input_pdf_version", "1.7"}, {"output_pdf_version", "1.7"}};
+    auto output = dir / "out.pdf";
+    EXPECT_PATCH_ERROR(apply_plan(plan, output.string()), "The resulting PDF exceeds 100 MiB; no output was created.");
+    EXPECT_FALSE(fs::exists(output));
+}
