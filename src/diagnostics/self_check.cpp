@@ -1,0 +1,411 @@
+#include "diagnostics/self_check.h"
+
+#include "core/digest.h"
+#include "core/plan.h"
+#include "diagnostics/window_check.h"
+#include "platform/platform.h"
+#include "publication/publication.h"
+#include "version/version.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <QString>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace ostrevane::diagnostics {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* UNREADABLE_MESSAGE = "The worker's message is not readable.";
+constexpr const char* UNKNOWN_FAILURE = "Unknown failure";
+constexpr const char* ELEVEN_TITLE = "Self-check bookmark";
+constexpr const char* LIMIT_TITLE = "Limit";
+constexpr int SAMPLE_PAGES = 5;
+constexpr std::size_t SAMPLE_BOOKMARKS = 7;
+constexpr std::size_t ELEVEN = 11;
+constexpr std::size_t TEN = 10;
+constexpr std::size_t TEN_THOUSAND = 10'000;
+constexpr const char* QPDF_PAGE = "<< /Type /Page /MediaBox [0 0 595 842] >>";
+
+constexpr const char* BAD_PAGE_CSV =
+    "\xEF\xBB\xBF"
+    "depth,title,page,color,bold,italic\r\n"
+    "1,'Too far,3001,#000000,false,false\r\n";
+
+struct VersionCase {
+    const char* header;
+    const char* catalog;  // nullptr: the catalog declares none
+    const char* output;
+};
+
+constexpr VersionCase VERSION_TABLE[] = {
+    {"1.3", nullptr, "1.4"}, {"1.4", nullptr, "1.4"}, {"1.7", nullptr, "1.7"},
+    {"2.0", nullptr, "2.0"}, {"1.4", "1.7", "1.7"},
+};
+
+[[noreturn]] void fail_with_errno(const fs::path& path) {
+    throw std::system_error(errno, std::generic_category(), path.string());
+}
+
+std::string read_whole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail_with_errno(path);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) fail_with_errno(path);
+    return data;
+}
+
+std::string file_sha256(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) fail_with_errno(path);
+    core::Sha256 digest;
+    char chunk[1 << 16];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        digest.update(std::string_view(chunk, static_cast<std::size_t>(in.gcount())));
+    }
+    if (in.bad()) fail_with_errno(path);
+    return digest.hex();
+}
+
+// A new one-page document as the PDF library makes it.
+void blank_document(QPDF& pdf) {
+    pdf.emptyPDF();
+    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(QPDF_PAGE));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(page), false);
+}
+
+QPDFObjectHandle first_page(QPDF& pdf) { return QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle(); }
+
+// Serialises in memory and creates the file; an existing file is never replaced.
+void write_new(QPDF& pdf, const fs::path& path, const std::optional<std::string>& header) {
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    if (header) writer.forcePDFVersion(*header);
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    platform::NewFile file = platform::NewFile::create_new(path);
+    file.write_all(std::string_view(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()));
+    file.close();
+}
+
+std::string path_text(const fs::path& path) { return path.string(); }
+
+Json args_of(std::initializer_list<Json> values) {
+    Json list = Json::array();
+    for (const Json& value : values) list.push_back(value);
+    return list;
+}
+
+const Json& rows_of(const Json& record) {
+    const Json& rows = record.at("rows");
+    if (!rows.is_array()) throw std::runtime_error("The worker's result holds no list of rows.");
+    return rows;
+}
+
+std::string version_name(const VersionCase& row) {
+    return std::string("version-") + row.header + "-" + (row.catalog ? row.catalog : "None");
+}
+
+// The output's first line and catalog /Version, read by the PDF library alone.
+void check_version_output(const fs::path& path, const VersionCase& row) {
+    const std::string data = read_whole(path);
+    const std::string first_line = data.substr(0, data.find_first_of("\r\n"));
+    require(first_line == std::string("%PDF-") + row.output, VERSION_RULE_FAILED);
+
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile(path_text(path).c_str(), data.data(), data.size());
+    QPDFObjectHandle catalog = pdf.getRoot();
+    if (row.catalog) {
+        QPDFObjectHandle version = catalog.getKey("/Version");
+        require(version.isName() && version.getName() == std::string("/") + row.catalog, CATALOG_VERSION_CHANGED);
+    } else {
+        require(!catalog.hasKey("/Version"), CATALOG_VERSION_CHANGED);
+    }
+}
+
+void make_new_folder(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(dir, ec))) throw CheckFailure(DIR_EXISTS);
+    if (dir.has_parent_path()) fs::create_directories(dir.parent_path());
+    // create_directory answers false for a folder that appeared meanwhile: it is not ours.
+    if (!fs::create_directory(dir)) throw CheckFailure(DIR_EXISTS);
+}
+
+class Run {
+public:
+    Run(fs::path dir, const Environment& environment) : dir_(std::move(dir)), env_(environment) {}
+
+    // Every check in order; the first failure ends them.
+    void checks(Json& report) {
+        Json& cases = report["cases"];
+        const SamplePaths samples = env_.locate();
+        const std::string source = path_text(samples.source_pdf);
+        const std::string target = path_text(samples.target_pdf);
+        const std::string source_digest = file_sha256(samples.source_pdf);
+        const std::string target_digest = file_sha256(samples.target_pdf);
+
+        const auto started = std::chrono::steady_clock::now();
+
+        // The main chain, as the window runs it.
+        const Json info = call("read_pdf", {source});
+        const Json rows = call("load_csv", {path_text(samples.edited_csv)});
+        const Json plan = call("build_plan", {target, rows, 1});
+        const fs::path stage = dir_ / "self-check-stage.pdf";
+        const fs::path output = dir_ / "self-check-output.pdf";
+        const Json result = call("apply_plan", {plan, path_text(stage)});
+        publication::publish_stage(stage, output, result);
+        const Json parsed = call("read_pdf", {path_text(output)});
+
+        Json shifted = rows;
+        for (Json& row : shifted) row["page"] = row.at("page").get<int>() + 1;
+        require(rows_of(parsed) == shifted, EDITED_DIFFER);
+        require(rows_of(parsed).size() == SAMPLE_BOOKMARKS && parsed.at("pages") == SAMPLE_PAGES, COUNTS_DIFFER);
+        require(file_sha256(samples.source_pdf) == source_digest && file_sha256(samples.target_pdf) == target_digest,
+                INPUTS_CHANGED);
+
+        // The CSV round trip through workers and publication.
+        const fs::path csv_stage = dir_ / "roundtrip-stage.csv";
+        const fs::path csv_output = dir_ / "roundtrip.csv";
+        const Json csv_result = call("export_csv_stage", {rows, path_text(csv_stage)});
+        publication::publish_stage(csv_stage, csv_output, csv_result);
+        require(call("load_csv", {path_text(csv_output)}) == rows, CSV_ROUND_TRIP_FAILED);
+
+        // Refusals.
+        const fs::path bad_csv = dir_ / "bad-page-3001.csv";
+        write_plain(bad_csv, BAD_PAGE_CSV);
+        cases["BR05_page3001_import"] = rejected("load_csv", {path_text(bad_csv)}, "page is outside");
+
+        const fs::path orphan = dir_ / "unsigned-orphan-indirect-FT.pdf";
+        unsigned_orphan(orphan);
+        cases["BR06_signature_source"] = rejected("read_pdf", {path_text(orphan)}, "signature");
+        cases["BR06_signature_target"] =
+            rejected("build_plan", {path_text(orphan), Json::array({rows.at(0)}), 0}, "signature");
+
+        // Limits: 11 and 10,000 bookmarks saved and read back, 10,001 refused.
+        Json eleven = Json::array();
+        for (std::size_t i = 0; i < ELEVEN; ++i) {
+            Json row = rows_of(info).at(0);
+            row["depth"] = 1;
+            row["title"] = std::string(ELEVEN_TITLE) + " " + std::to_string(i);
+            eleven.push_back(std::move(row));
+        }
+        saved_count(core::build_plan(Json(target), eleven, Json(0)), "eleven.pdf", ELEVEN, ELEVEN_FAILED);
+        cases["BR07_eleven"] = {{"result", "PASS"}, {"saved", ELEVEN}};
+
+        Json limit = Json::array();
+        for (std::size_t i = 0; i < TEN_THOUSAND; ++i) {
+            Json row = eleven.at(0);
+            row["title"] = std::string(LIMIT_TITLE) + " " + std::to_string(i);
+            limit.push_back(std::move(row));
+        }
+        const fs::path ten_thousand = dir_ / "ten-thousand.pdf";
+        saved_count(call("build_plan", {target, limit, 0}), ten_thousand.filename().string(), TEN_THOUSAND,
+                    TEN_THOUSAND_FAILED);
+        cases["BR07_ten_thousand"] = {
+            {"result", "PASS"}, {"saved", TEN_THOUSAND}, {"sha256", file_sha256(ten_thousand)}};
+
+        Json over = limit;
+        over.push_back(limit.at(0));
+        cases["BR07_ten_thousand_one"] = rejected("build_plan", {target, std::move(over), 0}, "10,000");
+
+        Json ten(eleven.begin(), eleven.begin() + TEN);
+        saved_count(core::build_plan(Json(target), ten, Json(0)), "ten.pdf", TEN, TEN_FAILED);
+
+        // The output version rule, on samples made by the PDF library itself.
+        Json versions = Json::array();
+        Json first = rows.at(0);
+        first["page"] = 1;
+        for (const VersionCase& row : VERSION_TABLE) {
+            const fs::path sample = dir_ / (version_name(row) + ".pdf");
+            const fs::path out = dir_ / (version_name(row) + "-out.pdf");
+            version_sample(sample, row.header, row.catalog ? std::optional<std::string>(row.catalog) : std::nullopt);
+            const Json version_plan = call("build_plan", {path_text(sample), Json::array({first}), 0});
+            call("apply_plan", {version_plan, path_text(out)});
+            check_version_output(out, row);
+            Json entry = Json::object();
+            entry["input_header"] = row.header;
+            entry["input_catalog"] = row.catalog ? Json(row.catalog) : Json(nullptr);
+            entry["output_header"] = row.output;
+            entry["result"] = "PASS";
+            versions.push_back(std::move(entry));
+        }
+        cases["PF01_04_versions"] = std::move(versions);
+
+        // The window, in this process, after every worker has ended.
+        cases["F06_native_layout"] = window_check(target, core::_validate_rows(rows_of(info)),
+                                                  core::_validate_rows(plan.at("rows")));
+
+        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
+        report["result"] = "PASS";
+        report["seconds"] = std::round(elapsed.count() * 1000.0) / 1000.0;
+        report["input_unchanged"] = true;
+        report["pdf_pages"] = parsed.at("pages");
+        report["bookmarks"] = rows_of(parsed).size();
+        report["frozen_worker_roundtrip"] = true;
+        report["qt_initialized"] = true;
+        report["sha256"] = result.at("sha256");
+        report["note"] = NOTE;
+    }
+
+private:
+    Json call(const std::string& operation, std::initializer_list<Json> args) {
+        return diagnostics::call(env_.caller, operation, args_of(args));
+    }
+
+    Json rejected(const std::string& operation, std::initializer_list<Json> args, const std::string& expected) {
+        return diagnostics::rejected(env_.caller, operation, args_of(args), expected);
+    }
+
+    // Saves `plan` directly under `name` in DIR and requires `count` bookmarks read back.
+    void saved_count(const Json& plan, const std::string& name, std::size_t count, const char* message) {
+        const std::string output = path_text(dir_ / name);
+        call("apply_plan", {plan, output});
+        require(rows_of(call("read_pdf", {output})).size() == count, message);
+    }
+
+    static void write_plain(const fs::path& path, std::string_view data) {
+        std::ofstream out(path, std::ios::binary);
+        if (!out) fail_with_errno(path);
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        out.close();
+        if (!out) fail_with_errno(path);
+    }
+
+    fs::path dir_;
+    const Environment& env_;
+};
+
+}  // namespace
+
+std::optional<std::string> self_check_dir(const std::vector<std::string>& arguments) {
+    if (arguments.size() == 2 && arguments[0] == SELF_CHECK_SWITCH) return arguments[1];
+    return std::nullopt;
+}
+
+void require(bool condition, const std::string& message) {
+    if (!condition) throw CheckFailure(message);
+}
+
+namespace {
+
+// Starts the child and waits for its message and its clean end.
+Json await_result(worker::Child& child, const Caller& caller) {
+    std::string error;
+    if (!child.start(error)) throw std::runtime_error(error);
+    std::optional<Json> message = child.receive(caller.message_wait);
+    if (!message) throw WorkerTimeout();
+    if (!message->is_object() || !message->contains("ok") || !(*message)["ok"].is_boolean() ||
+        !message->contains("payload")) {
+        throw std::runtime_error(UNREADABLE_MESSAGE);
+    }
+    Json& payload = (*message)["payload"];
+    if (!(*message)["ok"].get<bool>()) throw CheckFailure(payload.is_string() ? payload.get<std::string>() : payload.dump());
+    if (!child.join(caller.exit_wait) || child.exit_code() != 0) throw CheckFailure(EARLY_RESULT);
+    return std::move(payload);
+}
+
+}  // namespace
+
+Json call(const Caller& caller, const std::string& operation, const Json& args) {
+    std::unique_ptr<worker::Child> child = caller.make_child(operation, args);
+    Json result;
+    std::exception_ptr failure;
+    try {
+        result = await_result(*child, caller);
+    } catch (...) {
+        // Kept until the child is known to have ended: an unconfirmed end outranks it.
+        failure = std::current_exception();
+    }
+    const bool ended = child->join(caller.exit_wait) || worker::stop_child(*child, caller.exit_wait);
+    if (!ended) throw CheckFailure(TERMINATION_UNCONFIRMED);
+    child->close_channel();
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+Json rejected(const Caller& caller, const std::string& operation, const Json& args, const std::string& expected) {
+    try {
+        call(caller, operation, args);
+    } catch (const CheckFailure& failure) {
+        const std::string text = failure.what();
+        if (!QString::fromStdString(text).contains(QString::fromStdString(expected), Qt::CaseInsensitive)) {
+            throw CheckFailure(UNEXPECTED_REJECTION + text);
+        }
+        Json entry = Json::object();
+        entry["operation"] = operation;
+        entry["result"] = "PASS";
+        entry["error"] = text;
+        return entry;
+    }
+    throw CheckFailure(MISSING_REJECTION + operation);
+}
+
+void unsigned_orphan(const fs::path& path) {
+    QPDF pdf;
+    blank_document(pdf);
+    QPDFObjectHandle field_type = pdf.makeIndirectObject(QPDFObjectHandle::newName("/Sig"));
+    QPDFObjectHandle widget = QPDFObjectHandle::newDictionary();
+    widget.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+    widget.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
+    widget.replaceKey("/FT", field_type);
+    widget.replaceKey("/Rect", QPDFObjectHandle::parse("[10 10 100 40]"));
+    widget = pdf.makeIndirectObject(widget);
+    first_page(pdf).replaceKey("/Annots", QPDFObjectHandle::newArray({widget}));
+    write_new(pdf, path, std::nullopt);
+}
+
+void version_sample(const fs::path& path, const std::string& header, const std::optional<std::string>& catalog) {
+    QPDF pdf;
+    blank_document(pdf);
+    if (catalog) pdf.getRoot().replaceKey("/Version", QPDFObjectHandle::newName("/" + *catalog));
+    write_new(pdf, path, header);
+}
+
+std::string report_text(const Json& report) {
+    return report.dump(2, ' ', /*ensure_ascii=*/true) + "\n";
+}
+
+bool run(const fs::path& dir, const Environment& environment) {
+    fs::path folder = fs::absolute(dir).lexically_normal();
+    if (!folder.has_filename()) folder = folder.parent_path();  // "dir/" names "dir"
+    make_new_folder(folder);
+
+    Json report = Json::object();
+    report["result"] = "FAIL";
+    report["external_customer"] = false;
+    report["version"] = VERSION;
+    report["build_id"] = BUILD_ID;
+    report["qpdf"] = QPDF::QPDFVersion();
+    report["cases"] = Json::object();
+    report["scope"] = SCOPE;
+
+    try {
+        Run(folder, environment).checks(report);
+    } catch (const std::exception& failure) {
+        report["result"] = "FAIL";
+        report["error"] = failure.what();
+    } catch (...) {
+        report["result"] = "FAIL";
+        report["error"] = UNKNOWN_FAILURE;
+    }
+
+    platform::NewFile file = platform::NewFile::create_new(folder / REPORT_NAME);
+    file.write_all(report_text(report));
+    file.close();
+    return report["result"] == "PASS";
+}
+
+}  // namespace ostrevane::diagnostics
