@@ -26,7 +26,8 @@ App::App(MainWindow* window, Services services)
     : root(window),
       dialogs_(std::move(services.dialogs)),
       make_child_(std::move(services.make_child)),
-      clock_(std::move(services.clock)) {
+      clock_(std::move(services.clock)),
+      remove_stage_name_(std::move(services.remove_stage_name)) {
     if (!dialogs_) dialogs_ = std::make_unique<QtDialogs>();
     if (!make_child_) {
         make_child_ = [](const std::string& operation, const Json& args, const std::string& job_id) {

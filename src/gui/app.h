@@ -10,13 +10,15 @@
 //   job_control.cpp  ready, run, poll, cancel, close and the stage files
 //   opening.cpp      open_source, loaded, open_target
 //   preview.cpp      preview, planned
-//   csv_commands.cpp import_rows and its loaded
+//   saving.cpp       save and _publish, the publication of every stage file
+//   csv_commands.cpp export_rows, import_rows and its loaded
 
 #include "core/rows.h"
 #include "core/values.h"
 #include "gui/dialogs.h"
 #include "gui/job.h"
 #include "gui/variables.h"
+#include "publication/publication.h"
 
 #include <QObject>
 #include <QPointer>
@@ -52,6 +54,8 @@ struct Services {
     std::unique_ptr<Dialogs> dialogs;
     ChildFactory make_child;
     Clock clock;
+    // How a published stage file's own name is removed; empty = the platform's removal.
+    publication::RemoveName remove_stage_name;
 };
 
 inline constexpr const char* INITIAL_ROWS_ORIGIN = "No rows loaded";
@@ -77,7 +81,7 @@ public:
     std::shared_ptr<Job> job;
     std::optional<QString> staging;
     std::set<QString> residual_stages;
-    std::optional<Json> last_publication;
+    std::optional<publication::Publication> last_publication;
     QPointer<QTimer> _poll_after;
     TextVariable rows_origin{INITIAL_ROWS_ORIGIN};
 
@@ -140,7 +144,13 @@ public:
     void preview();
     void planned(const Json& received);
 
+    // ---- saving (saving.cpp) ----
+    void save();
+    // `kind` is "PDF" or "CSV". Throws core::PatchError when it must not publish.
+    void _publish(const QString& stage, const QString& path, const QString& kind, const Json& result);
+
     // ---- CSV (csv_commands.cpp) ----
+    void export_rows();
     void import_rows();
     void loaded(const core::Rows& received, const QString& chosen);
 
@@ -163,6 +173,7 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     ChildFactory make_child_;
     Clock clock_;
+    publication::RemoveName remove_stage_name_;
 };
 
 }  // namespace ostrevane::gui

@@ -1,8 +1,9 @@
-// Importing an edited bookmark CSV in a job.
+// Exporting the rows as a new bookmark CSV and importing an edited one, each in a job.
 #include "gui/app.h"
 
 #include "core/errors.h"
 #include "gui/main_window.h"
+#include "gui/output_paths.h"
 
 #include <QFileInfo>
 
@@ -10,11 +11,37 @@ namespace ostrevane::gui {
 namespace {
 
 const FileFilter CSV_FILTER{QStringLiteral("CSV"), QStringLiteral("*.csv")};
+constexpr const char* EXPORT_TITLE = "Save a NEW CSV";
+constexpr const char* CSV_SUFFIX = "csv";
+constexpr const char* NO_ROWS = "Open a bookmarked PDF or import a CSV first.";
 constexpr const char* IMPORT_TITLE = "Ostrevane CSV";
 constexpr const char* UNREADABLE_ROWS = "The file worker returned an unreadable result. Nothing was changed.";
 constexpr const char* IMPORTED = "CSV imported. Page values refer to physical PDF pages.";
 
 }  // namespace
+
+void App::export_rows() {
+    if (!ready()) return;
+    if (rows.empty()) {
+        error(NO_ROWS);
+        return;
+    }
+    const QString chosen = dialogs_->save_file(root, EXPORT_TITLE, CSV_FILTER, CSV_SUFFIX, QString());
+    if (chosen.isEmpty()) return;
+    if (anything_at(chosen)) {
+        error(OUTPUT_EXISTS);
+        return;
+    }
+    const QString stage = new_stage_path(chosen, ".csv");
+    staging = stage;
+    // The rows as loaded, never the plan's shifted rows; the plan and its confirmation stay.
+    const Json snapshot = core::row_records(rows);
+    const bool started =
+        run("export_csv_stage", Json::array({snapshot, stage.toStdString()}),
+            [this, stage, chosen](const Json& result) { _publish(stage, chosen, QStringLiteral("CSV"), result); });
+    // A job that never came to exist leaves no stage name behind.
+    if (!started && !job) cleanup_stage();
+}
 
 void App::import_rows() {
     if (!ready()) return;

@@ -237,8 +237,10 @@ QWidget* App::_build_footer(QWidget* parent) {
 void App::_connect_commands() {
     connect(open_source_button, &QPushButton::clicked, this, [this] { open_source(); });
     connect(open_target_button, &QPushButton::clicked, this, [this] { open_target(); });
+    connect(export_button, &QPushButton::clicked, this, [this] { export_rows(); });
     connect(import_button, &QPushButton::clicked, this, [this] { import_rows(); });
     connect(preview_button, &QPushButton::clicked, this, [this] { preview(); });
+    connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel(); });
 }
 
