@@ -17,12 +17,14 @@ QString FakeDialogs::answer() {
 
 QString FakeDialogs::open_file(QWidget*, const QString& title, const gui::FileFilter& filter) {
     asked.push_back({"open", title, filter.text(), {}, {}});
+    if (while_open) while_open();
     return answer();
 }
 
 QString FakeDialogs::save_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& suffix,
                                const QString& initial) {
     asked.push_back({"save", title, filter.text(), suffix, initial});
+    if (while_open) while_open();
     return answer();
 }
 
@@ -64,8 +66,9 @@ void FakeChild::kill() {
     if (script_->stops_on_kill) script_->alive = false;
 }
 
-AppHarness::AppHarness(Children kind) {
+AppHarness::AppHarness(Children kind, publication::RemoveName remove_stage_name) {
     gui::Services services;
+    services.remove_stage_name = std::move(remove_stage_name);
     auto fake = std::make_unique<FakeDialogs>();
     dialogs = fake.get();
     services.dialogs = std::move(fake);

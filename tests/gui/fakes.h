@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,6 +40,8 @@ public:
     std::deque<QString> answers;  // paths the file dialogs give, in order; empty = cancelled
     std::vector<Asked> asked;
     std::vector<Box> boxes;
+    // Runs while a file dialog is open, as a user or a timer could act meanwhile.
+    std::function<void()> while_open;
 
     QString open_file(QWidget*, const QString& title, const gui::FileFilter& filter) override;
     QString save_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& suffix,
@@ -106,7 +109,8 @@ private:
 class AppHarness {
 public:
     enum class Children { scripted, real_workers };
-    explicit AppHarness(Children children = Children::scripted);
+    // `remove_stage_name` replaces the removal of a published stage's name when given.
+    explicit AppHarness(Children children = Children::scripted, publication::RemoveName remove_stage_name = {});
     ~AppHarness();
 
     // The script the next started job gets; a default (well-behaved, silent) one otherwise.

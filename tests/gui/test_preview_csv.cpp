@@ -63,6 +63,7 @@ TEST(OffsetText, WholeNumbersInTheirWrittenForms) {
         {"underscores", QStringLiteral("1_000"), 1000},
         {"unicode blanks", QString::fromUtf8("\u00a0 5\u3000"), 5},
         {"arabic-indic digit", QString::fromUtf8("\u0663"), 3},
+        {"devanagari digits", QString::fromUtf8("\u0967\u096B"), 15},
         {"mathematical digit", QString::fromUtf8("\U0001D7D5"), 7},
         {"beyond 64 bits", QStringLiteral("99999999999999999999999"), std::nullopt},
         {"fraction", QStringLiteral("2.5"), std::nullopt},
@@ -101,6 +102,41 @@ TEST(Preview, OffsetThatIsNotWholeStartsNoJob) {
     ASSERT_EQ(h.dialogs->boxes.size(), 1u);
     EXPECT_EQ(h.dialogs->boxes[0].text, OFFSET_MESSAGE);
     EXPECT_EQ(h.app->status.get(), "Operation stopped. Your input files are unchanged.");
+}
+
+// The window's own path for every written form: a job with the value, or the message and none.
+TEST(Preview, OffsetTextDecidesWhetherAJobStarts) {
+    struct Case {
+        const char* name;
+        QString text;
+        std::optional<std::int64_t> value;
+    };
+    const std::vector<Case> cases{
+        {"blanks around a minus", QStringLiteral(" -2 "), -2},
+        {"plus", QStringLiteral("+3"), 3},
+        {"leading zeros", QStringLiteral("007"), 7},
+        {"devanagari digit", QString::fromUtf8("\u096B"), 5},
+        {"empty", QString(), std::nullopt},
+        {"word", QStringLiteral("two"), std::nullopt},
+        {"exponent", QStringLiteral("1e3"), std::nullopt},
+        {"beyond 64 bits", QStringLiteral("-99999999999999999999"), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        h.app->target.set("/tmp/revised.pdf");
+        h.app->offset.set(c.text);
+        h.app->preview();
+        if (c.value) {
+            ASSERT_EQ(h.children.size(), 1u);
+            EXPECT_EQ(h.children[0]->args[2], *c.value);
+            EXPECT_TRUE(h.dialogs->boxes.empty());
+        } else {
+            EXPECT_TRUE(h.children.empty());
+            ASSERT_EQ(h.dialogs->boxes.size(), 1u);
+            EXPECT_EQ(h.dialogs->boxes[0].text, OFFSET_MESSAGE);
+        }
+    }
 }
 
 TEST(Preview, PlanIsShownWithItsSummary) {
