@@ -1,4 +1,5 @@
 #include "gui/fakes.h"
+#include "gui/pump.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -105,16 +106,6 @@ bool AppHarness::start_job(const std::string& operation) {
     return app->run(operation, Json::array({"argument"}), [this](const Json& payload) { completed.push_back(payload); });
 }
 
-bool AppHarness::pump_until(const std::function<bool()>& done, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+bool AppHarness::pump_until(const std::function<bool()>& done, int ms) { return testing::pump_until(done, ms); }
 
 }  // namespace ostrevane::testing

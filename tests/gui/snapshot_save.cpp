@@ -3,6 +3,7 @@
 // window. Run by hand under a display server: gui_save_snapshot OUTPUT_FOLDER
 // The file dialogs answer by themselves; the message boxes are the toolkit's own.
 #include "gui/app.h"
+#include "gui/pump.h"
 #include "gui/main_window.h"
 #include "worker/worker.h"
 
@@ -51,17 +52,7 @@ private:
     ostrevane::gui::QtDialogs real;
 };
 
-bool pump_until(const std::function<bool()>& done, int ms = 30000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms) return false;
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
+bool pump_until(const std::function<bool()>& done) { return ostrevane::testing::pump_until(done, 30000); }
 
 }  // namespace
 
