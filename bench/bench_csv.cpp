@@ -73,7 +73,7 @@ Times timed(Work&& work) {
 }
 
 // One SHA-256 over `data`, the best of several runs by each clock.
-Times hash_times(const std::string& data) {
+Times hash_times(std::string_view data) {
     Times best{1e9, 1e9};
     for (int i = 0; i < 20; ++i) {
         Times t = timed([&] { benchmark::DoNotOptimize(sha256_hex(data)); });
@@ -85,7 +85,7 @@ Times hash_times(const std::string& data) {
 
 // Counters: the size of the CSV, one round trip and one SHA-256 of the same bytes, and their
 // ratios by wall clock and by CPU time.
-void report(benchmark::State& state, const std::string& data, Times total) {
+void report(benchmark::State& state, std::string_view data, Times total) {
     auto n = static_cast<double>(state.iterations());
     Times hash = hash_times(data);
     state.counters["csv_bytes"] = static_cast<double>(data.size());
@@ -99,7 +99,7 @@ void report(benchmark::State& state, const std::string& data, Times total) {
 
 void BM_CsvFileRoundTrip(benchmark::State& state) {
     Json rows = rows_json();
-    std::string data = csv_bytes(_validate_rows(rows));
+    Bytes data = csv_bytes(_validate_rows(rows));
     fs::path dir = fs::temp_directory_path() / "ostrevane-bench-csv";
     fs::create_directories(dir);
     fs::path file = dir / "rows.csv";
@@ -125,12 +125,12 @@ void BM_CsvFileRoundTrip(benchmark::State& state) {
 // The same without the file system: text built, then decoded, parsed, converted and gated.
 void BM_CsvMemoryRoundTrip(benchmark::State& state) {
     Json rows = rows_json();
-    std::string data = csv_bytes(_validate_rows(rows));
+    Bytes data = csv_bytes(_validate_rows(rows));
     Times total;
     for (auto _ : state) {
         Json back;
         Times t = timed([&] {
-            std::string text = csv_bytes(_validate_rows(rows));
+            Bytes text = csv_bytes(_validate_rows(rows));
             back = row_records(rows_from_csv(text));
         });
         total.wall += t.wall;

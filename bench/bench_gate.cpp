@@ -111,7 +111,7 @@ Run measure(const fs::path& path) {
         r.base_kib = peak_kib();
         double c0 = cpu_ms();
         auto t0 = std::chrono::steady_clock::now();
-        std::string data = _bytes(_path(path));
+        Bytes data = _bytes(_path(path));
         r.read_ms = ms_since(t0);
         double c1 = cpu_ms();
         r.read_cpu = c1 - c0;

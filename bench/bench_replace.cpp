@@ -55,7 +55,7 @@ Measure in_child(const std::string& what, const fs::path& target, const fs::path
 
 // The baseline: parse the file and write it again to memory, every stream kept as it is.
 void plain_rewrite(const fs::path& target) {
-    std::string data = core::_bytes(target);
+    core::Bytes data = core::_bytes(target);
     QPDF q;
     q.setSuppressWarnings(true);
     q.processMemoryFile("target", data.data(), data.size());

@@ -115,8 +115,8 @@ Command parse_arguments(const std::vector<std::string>& args) {
 
 // A JSON file of row records, handed on unchanged so that the row gate judges every value.
 Json json_file(const std::string& path) {
-    std::string bytes = ostrevane::core::_bytes(ostrevane::core::_path(std::string_view(path)));
-    Json value = Json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    ostrevane::core::Bytes bytes = ostrevane::core::_bytes(ostrevane::core::_path(std::string_view(path)));
+    Json value = Json::parse(bytes.view(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded()) throw PatchError(ROWS_NOT_JSON);
     return value;
 }

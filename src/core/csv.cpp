@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -38,22 +40,29 @@ struct CsvFault : std::runtime_error {
 
 // ---- writing ---------------------------------------------------------------------------------
 
-void append_title_cell(std::string& out, const std::string& title) {
+void append_title_cell(Bytes& out, const std::string& title) {
     // The leading apostrophe keeps a spreadsheet from evaluating the title.
     bool quote = std::any_of(title.begin(), title.end(), needs_quotes);
     if (!quote) {
-        out += '\'';
-        out += title;
+        out.append('\'');
+        out.append(title);
         return;
     }
-    out += "\"'";
-    std::size_t from = 0;
-    for (std::size_t q; (q = title.find('"', from)) != std::string::npos; from = q + 1) {
-        out.append(title, from, q + 1 - from);
-        out += '"';
+    out.append("\"'");
+    std::string_view rest = title;
+    for (std::size_t q; (q = rest.find('"')) != std::string_view::npos; rest.remove_prefix(q + 1)) {
+        out.append(rest.substr(0, q + 1));
+        out.append('"');
     }
-    out.append(title, from, std::string::npos);
-    out += '"';
+    out.append(rest);
+    out.append('"');
+}
+
+void append_number(Bytes& out, int n) {
+    char digits[16];
+    auto [end, error] = std::to_chars(std::begin(digits), std::end(digits), n);
+    (void)error;  // an int always fits
+    out.append(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 // ---- reading ---------------------------------------------------------------------------------
@@ -286,7 +295,7 @@ Rows rows_of_text(std::string_view data) {
     }
     if (n == 0) fault = CSV_COLUMNS;  // nothing but a byte-order mark
     if (fault) throw PatchError(*fault);
-    return _validate_rows(rows);
+    return _validate_rows(std::move(rows));
 }
 
 // Writes already validated rows to an already resolved path.
@@ -304,28 +313,28 @@ Rows rows_from_csv(std::string_view data) {
     }
 }
 
-std::string csv_bytes(const Rows& rows) {
-    std::string out;
+Bytes csv_bytes(const Rows& rows) {
+    Bytes out;
     std::size_t estimate = 64;
     for (const auto& row : rows) estimate += row.title.size() + 40;
     out.reserve(estimate);
-    out += BOM;
+    out.append(BOM);
     for (std::size_t i = 0; i < CSV_FIELDS.size(); ++i) {
-        if (i > 0) out += ',';
-        out += CSV_FIELDS[i];
+        if (i > 0) out.append(',');
+        out.append(CSV_FIELDS[i]);
     }
-    out += LINE_END;
+    out.append(LINE_END);
     for (const auto& row : rows) {
-        out += std::to_string(row.depth);
-        out += ',';
+        append_number(out, row.depth);
+        out.append(',');
         append_title_cell(out, row.title);
-        out += ',';
-        out += std::to_string(row.page);
-        out += ',';
-        out += row.color;
-        out += row.bold ? ",true" : ",false";
-        out += row.italic ? ",true" : ",false";
-        out += LINE_END;
+        out.append(',');
+        append_number(out, row.page);
+        out.append(',');
+        out.append(row.color);
+        out.append(row.bold ? ",true" : ",false");
+        out.append(row.italic ? ",true" : ",false");
+        out.append(LINE_END);
     }
     return out;
 }
@@ -340,8 +349,8 @@ Json export_csv_stage(const Json& rows, const Json& path) {
     fs::path output = _path(path);
     write_rows(snapshot, output);
     // The stage is only worth publishing if it reads back as the very rows it was made from.
-    if (load_rows(output) != snapshot) throw PatchError(CSV_ROUND_TRIP);
-    std::string data = _bytes(output);
+    Bytes data = _bytes(output);
+    if (rows_from_csv(data) != snapshot) throw PatchError(CSV_ROUND_TRIP);
     Json result = Json::object();
     result["output_path"] = output.string();
     result["sha256"] = sha256_hex(data);

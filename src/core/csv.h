@@ -7,6 +7,7 @@
 // takes it for a formula; a cell is quoted exactly when it holds a comma, a double quote, CR or
 // LF. Reading is strict: one dialect, one encoding, six columns, no guessing.
 
+#include "core/bytes.h"
 #include "core/rows.h"
 #include "core/values.h"
 
@@ -26,7 +27,7 @@ inline constexpr std::size_t CSV_MAX_CELL = 131072;
 
 // The complete bytes of the CSV file for already validated rows: byte-order mark, header,
 // records, CR LF after each.
-std::string csv_bytes(const Rows& rows);
+Bytes csv_bytes(const Rows& rows);
 
 // The validated rows of the bytes of a CSV file, or the first refusal: decoding, parsing and
 // conversion of every record come before the row gate. What is not UTF-8 or not this CSV

@@ -4,6 +4,8 @@
 // and raw stream data lazily from that buffer, so the bytes must outlive every handle.
 // Not copyable or movable; _reader hands it out on the heap.
 
+#include "core/bytes.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -18,7 +20,7 @@ struct Document {
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    std::string data;            // declared before qpdf, so destroyed after it
+    Bytes data;                  // declared before qpdf, so destroyed after it
     std::unique_ptr<QPDF> qpdf;  // parsed strictly from `data`
     std::string header_text;     // the file's first line, e.g. "%PDF-1.7"
     // The leaves of the page tree in physical order, each as stored in its parent's /Kids

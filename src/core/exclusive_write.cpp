@@ -1,6 +1,5 @@
 #include "core/exclusive_write.h"
 
-#include "core/digest.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "platform/platform.h"
@@ -45,8 +44,9 @@ void exclusive_write_observed(const fs::path& path, std::string_view data,
         file->close();
         if (before_read_back) before_read_back();
         // The read-back goes through the same door as every input, so the file is proved to be
-        // what a later reader will get, limits included.
-        if (sha256_hex(_bytes(path)) != sha256_hex(data)) throw PatchError(OUTPUT_MISMATCH);
+        // what a later reader will get, limits included. Comparing the bytes themselves decides
+        // exactly as comparing their SHA-256 digests would, at a fraction of the cost.
+        if (_bytes(path) != data) throw PatchError(OUTPUT_MISMATCH);
     } catch (...) {
         bool created = file.has_value();
         file.reset();  // closes a file a failed write left open; a close error changes nothing now

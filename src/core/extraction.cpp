@@ -111,7 +111,7 @@ Rows _extract_rows(Document& document) {
         rows.push_back(BookmarkRow{node.depth, std::move(title), page, std::move(color), (flags & BOLD) != 0,
                                    (flags & ITALIC) != 0});
     }
-    return _validate_rows(rows, document.page_count(), EmptyRows::allow);
+    return _validate_rows(std::move(rows), document.page_count(), EmptyRows::allow);
 }
 
 Json read_pdf(const Json& path) {

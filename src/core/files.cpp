@@ -44,7 +44,7 @@ fs::path _path(std::string_view text) { return resolve(std::string(text)); }
 
 fs::path _path(const fs::path& path) { return resolve(path.string()); }
 
-std::string _bytes(const fs::path& path) {
+Bytes _bytes(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec))) throw PatchError(NOT_A_FILE);
     auto size = fs::file_size(path, ec);
@@ -60,18 +60,16 @@ std::string _bytes(const fs::path& path) {
     // Read at most one byte beyond the limit so that a file that grew is noticed, not swallowed.
     constexpr std::size_t cap = static_cast<std::size_t>(MAX_BYTES) + 1;
     // One byte more than the size, so that the end of the file is seen in the same pass.
-    const std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(size) + 1, cap);
-    std::string data;
-    data.reserve(first);
-    platform::advise_large_buffer(data.data(), data.capacity());
-    data.resize(first);
+    Bytes data;
+    data.reserve(std::min<std::size_t>(static_cast<std::size_t>(size) + 1, cap));
     std::size_t have = 0;
     for (;;) {
-        if (have == data.size()) {
-            if (data.size() >= cap) break;
-            data.resize(std::min(cap, data.size() * 2 + 4096));
+        if (have == data.capacity()) {
+            if (have >= cap) break;
+            data.set_size(have);  // so that growing keeps what was read
+            data.reserve(std::min(cap, have * 2 + 4096));
         }
-        std::size_t n = std::fread(data.data() + have, 1, data.size() - have, file.get());
+        std::size_t n = std::fread(data.data() + have, 1, data.capacity() - have, file.get());
         have += n;
         if (n == 0) {
             if (std::ferror(file.get())) throw os_failure("read");
@@ -79,7 +77,7 @@ std::string _bytes(const fs::path& path) {
         }
     }
     if (std::fclose(file.release()) != 0) throw os_failure("close");
-    data.resize(have);
+    data.set_size(have);
     if (have > static_cast<std::size_t>(MAX_BYTES)) throw PatchError(TOO_LARGE);
     if (have == 0) throw PatchError(EMPTY_FILE);
     return data;

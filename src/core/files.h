@@ -3,6 +3,7 @@
 // How every input file enters the program: _path makes an absolute, link-resolved path of
 // whatever the caller offers, and _bytes reads the whole file within MAX_BYTES.
 
+#include "core/bytes.h"
 #include "core/values.h"
 
 #include <filesystem>
@@ -24,6 +25,6 @@ std::filesystem::path _path(std::string_view text);
 std::filesystem::path _path(const std::filesystem::path& path);
 
 // The whole content of a regular file of 1 to MAX_BYTES bytes.
-std::string _bytes(const std::filesystem::path& path);
+Bytes _bytes(const std::filesystem::path& path);
 
 }  // namespace ostrevane::core

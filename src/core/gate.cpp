@@ -223,7 +223,9 @@ void _reject_sensitive(Document& document) {
     walk_annotations(document);
 }
 
-std::unique_ptr<Document> _reader(std::string data) {
+std::unique_ptr<Document> _reader(std::string_view data) { return _reader(Bytes(data)); }
+
+std::unique_ptr<Document> _reader(Bytes data) {
     auto document = std::make_unique<Document>();
     document->data = std::move(data);
     guarded(UNSAFE_PDF, [&] {

@@ -16,7 +16,9 @@ inline constexpr const char* PAGE_COUNT = "PDFs must contain 1 to 3,000 physical
 
 // Parses the bytes strictly (any QPDF warning refuses the file), then refuses encryption,
 // bad version declarations, a page count outside 1..MAX_PAGES and sensitive documents.
-std::unique_ptr<Document> _reader(std::string data);
+std::unique_ptr<Document> _reader(Bytes data);
+// The same over a copy of `data` (small documents, tests).
+std::unique_ptr<Document> _reader(std::string_view data);
 
 // Portfolios, permission/certification signatures, XFA and every signature field.
 void _reject_sensitive(Document& document);

@@ -43,7 +43,7 @@ Json build_plan(const Json& target_path, const Json& rows, const Json& offset) {
     int shift = checked_offset(offset);
     Rows validated = _validate_rows(rows);
     std::filesystem::path target = _path(target_path);
-    std::string data = _bytes(target);
+    Bytes data = _bytes(target);
     // The digest is of exactly the bytes that are admitted below; taking it first lets the
     // gate own the bytes without a copy.
     std::string digest = sha256_hex(data);
@@ -51,7 +51,7 @@ Json build_plan(const Json& target_path, const Json& rows, const Json& offset) {
 
     Rows shifted = validated;
     for (BookmarkRow& row : shifted) row.page += shift;
-    shifted = _validate_rows(shifted, document->page_count());
+    shifted = _validate_rows(std::move(shifted), document->page_count());
 
     std::size_t existing = guarded(OUTLINE_UNREADABLE, [&] { return _outline_nodes(*document).size(); });
 

@@ -37,19 +37,19 @@ constexpr const char* BOOKMARK_CHECK = "Output bookmark verification failed; no 
 constexpr const char* PRESERVATION_CHECK = "PDF preservation verification failed; no output was created.";
 constexpr const char* CHANGED_WHILE_SAVING = "The target PDF changed while saving. Preview again; no output was created.";
 
-// Where QPDFWriter puts the new file: a string that the re-reading gate then owns, so the
+// Where QPDFWriter puts the new file: a buffer that the re-reading gate then owns, so the
 // output is never copied. It refuses to grow past the size any input may have.
 class OutputPipeline : public Pipeline {
 public:
-    explicit OutputPipeline(std::string& out) : Pipeline("output", nullptr), out_(out) {}
+    explicit OutputPipeline(Bytes& out) : Pipeline("output", nullptr), out_(out) {}
     void write(unsigned char const* data, size_t len) override {
         if (out_.size() + len > static_cast<std::size_t>(MAX_BYTES)) throw PatchError(OUTPUT_TOO_LARGE);
-        out_.append(reinterpret_cast<const char*>(data), len);
+        out_.append(std::string_view(reinterpret_cast<const char*>(data), len));
     }
     void finish() override {}
 
 private:
-    std::string& out_;
+    Bytes& out_;
 };
 
 const Json& field(const Json& record, const char* key) {
@@ -129,8 +129,8 @@ void write_outline(QPDF& q, const std::vector<QPDFObjectHandle>& pages, const Ro
 // Every stream keeps its raw bytes and the header says exactly `version`. The catalog's ADBE
 // extension level is passed on, because the writer rewrites /Extensions to match what it is
 // given. The file identifier is derived from the content, so equal saves give equal files.
-std::string serialise(QPDF& q, PdfVersion version, std::size_t expected_size) {
-    std::string out;
+Bytes serialise(QPDF& q, PdfVersion version, std::size_t expected_size) {
+    Bytes out;
     out.reserve(std::min(expected_size, static_cast<std::size_t>(MAX_BYTES)));
     OutputPipeline pipe(out);
     QPDFWriter w(q);
@@ -159,7 +159,7 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
     std::filesystem::path output = _path(output_path);
     if (platform::same_path(output, target) || entry_exists(output)) throw PatchError(OVERWRITE_REFUSED);
 
-    std::string data = _bytes(target);
+    Bytes data = _bytes(target);
     const Json& planned_digest = field(plan, "target_sha256");
     std::string digest = sha256_hex(data);
     if (!planned_digest.is_string() || planned_digest.get<std::string>() != digest) {
@@ -183,7 +183,7 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
         write_outline(q, document->pages, rows);
         PdfVersion target_header = _parse_version(header_line(document->data), VersionForm::header);
         PdfVersion v = std::max(output_version(versions), target_header);
-        std::string bytes = serialise(q, v, target_size + rows.size() * 256 + 65536);
+        Bytes bytes = serialise(q, v, target_size + rows.size() * 256 + 65536);
         document.reset();
 
         std::string written_digest = sha256_hex(bytes);

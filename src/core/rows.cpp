@@ -103,6 +103,21 @@ void check_row(std::size_t n, std::int64_t depth, int previous, std::int64_t pag
     if (!styles) fail(n, ROW_STYLE);
 }
 
+// The six fields of a row record in CSV_FIELDS order, or nothing when the record is not an
+// object with exactly those keys. One pass over its entries: each key finds its slot.
+std::optional<std::array<const Json*, 6>> fields_of(const Json& row) {
+    if (!row.is_object() || row.size() != CSV_FIELDS.size()) return std::nullopt;
+    std::array<const Json*, 6> slots{};
+    for (const auto& [key, value] : row.get_ref<const Json::object_t&>()) {
+        auto slot = std::find_if(CSV_FIELDS.begin(), CSV_FIELDS.end(), [&](const char* f) { return key == f; });
+        if (slot == CSV_FIELDS.end()) return std::nullopt;
+        auto i = static_cast<std::size_t>(slot - CSV_FIELDS.begin());
+        if (slots[i] != nullptr) return std::nullopt;
+        slots[i] = &value;
+    }
+    return slots;
+}
+
 std::string upper(std::string s) {
     for (char& c : s) {
         if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
@@ -121,56 +136,67 @@ Rows _validate_rows(const Json& rows, std::optional<int> pages, EmptyRows empty)
     std::size_t n = 0;
     for (const Json& row : rows) {
         ++n;
-        bool fields_ok = row.is_object() && row.size() == CSV_FIELDS.size() &&
-                         std::all_of(CSV_FIELDS.begin(), CSV_FIELDS.end(), [&](const char* f) { return row.contains(f); });
-        if (!fields_ok) fail(n, ROW_FIELDS);
-        auto depth = whole_number(row["depth"]);
+        auto fields = fields_of(row);
+        if (!fields) fail(n, ROW_FIELDS);
+        const auto& field = *fields;
+        const Json& title = *field[1];
+        const Json& color = *field[3];
+        const Json& bold = *field[4];
+        const Json& italic = *field[5];
+        auto depth = whole_number(*field[0]);
         if (!depth) fail(n, ROW_DEPTH);
-        auto page = whole_number(row["page"]);
-        const Json& title = row["title"];
-        const Json& color = row["color"];
+        auto page = whole_number(*field[2]);
         check_row(n, *depth, previous, page ? *page : 0, pages,
                   title.is_string() ? title_fault(title.get_ref<const std::string&>()) : TitleFault::shape,
                   color.is_string() && color_ok(color.get_ref<const std::string&>()),
-                  row["bold"].is_boolean() && row["italic"].is_boolean());
+                  bold.is_boolean() && italic.is_boolean());
         result.push_back(BookmarkRow{static_cast<int>(*depth), title.get<std::string>(), static_cast<int>(*page),
-                                     upper(color.get<std::string>()), row["bold"].get<bool>(), row["italic"].get<bool>()});
+                                     upper(color.get<std::string>()), bold.get<bool>(), italic.get<bool>()});
         previous = static_cast<int>(*depth);
     }
     return result;
 }
 
 Rows _validate_rows(const Rows& rows, std::optional<int> pages, EmptyRows empty) {
+    return _validate_rows(Rows(rows), pages, empty);
+}
+
+Rows _validate_rows(Rows&& rows, std::optional<int> pages, EmptyRows empty) {
     check_count(rows.size(), empty);
-    Rows result;
-    result.reserve(rows.size());
+    Rows result = std::move(rows);
     int previous = 0;
     std::size_t n = 0;
-    for (const BookmarkRow& row : rows) {
+    for (BookmarkRow& row : result) {
         ++n;
         check_row(n, row.depth, previous, row.page, pages, title_fault(row.title), color_ok(row.color), true);
-        BookmarkRow copy = row;
-        copy.color = upper(copy.color);
-        result.push_back(std::move(copy));
+        row.color = upper(std::move(row.color));
         previous = row.depth;
     }
     return result;
 }
 
-Json row_record(const BookmarkRow& row) {
+Json row_record(BookmarkRow row) {
     Json r = Json::object();
-    r["depth"] = row.depth;
-    r["title"] = row.title;
-    r["page"] = row.page;
-    r["color"] = row.color;
-    r["bold"] = row.bold;
-    r["italic"] = row.italic;
+    // The keys are distinct by construction, so the entries go straight into the object's
+    // storage instead of through six lookups.
+    auto& entries = static_cast<Json::object_t::Container&>(r.get_ref<Json::object_t&>());
+    entries.reserve(CSV_FIELDS.size());
+    entries.emplace_back(CSV_FIELDS[0], row.depth);
+    entries.emplace_back(CSV_FIELDS[1], std::move(row.title));
+    entries.emplace_back(CSV_FIELDS[2], row.page);
+    entries.emplace_back(CSV_FIELDS[3], std::move(row.color));
+    entries.emplace_back(CSV_FIELDS[4], row.bold);
+    entries.emplace_back(CSV_FIELDS[5], row.italic);
     return r;
 }
 
-Json row_records(const Rows& rows) {
+Json row_records(const Rows& rows) { return row_records(Rows(rows)); }
+
+Json row_records(Rows&& rows) {
     Json list = Json::array();
-    for (const auto& row : rows) list.push_back(row_record(row));
+    auto& items = list.get_ref<Json::array_t&>();
+    items.reserve(rows.size());
+    for (auto& row : rows) items.push_back(row_record(std::move(row)));
     return list;
 }
 

@@ -37,9 +37,12 @@ inline constexpr const char* ROW_PAGE = "page is outside the physical PDF page r
 // row's sentence, "Bookmark row N: ...". `pages`, when given, bounds every page.
 Rows _validate_rows(const Json& rows, std::optional<int> pages = std::nullopt, EmptyRows empty = EmptyRows::refuse);
 Rows _validate_rows(const Rows& rows, std::optional<int> pages = std::nullopt, EmptyRows empty = EmptyRows::refuse);
+// The same over rows the caller gives up: normalised in place instead of copied.
+Rows _validate_rows(Rows&& rows, std::optional<int> pages = std::nullopt, EmptyRows empty = EmptyRows::refuse);
 
 // Plain records with the fields in CSV_FIELDS order.
-Json row_record(const BookmarkRow& row);
+Json row_record(BookmarkRow row);
 Json row_records(const Rows& rows);
+Json row_records(Rows&& rows);
 
 }  // namespace ostrevane::core

@@ -71,10 +71,12 @@ void hard_link(const std::filesystem::path& target, const std::filesystem::path&
 // Removes a directory entry (not a folder); returns the OS error, empty on success.
 std::error_code remove_file(const std::filesystem::path& path) noexcept;
 
-// A hint that the memory at [data, data + size), not yet touched, is about to be filled as one
-// large buffer (a whole input file): backing it with large pages makes filling it many times
-// cheaper than faulting in one small page at a time. Ignored where unsupported; never fails.
-void advise_large_buffer(void* data, std::size_t size) noexcept;
+// Memory for one large buffer (a whole file, up to 100 MiB), released with release_large and
+// the same size. A large block is aligned to, and advised as, whole huge pages where the system
+// has them: filling fresh memory one small page at a time costs several times more than
+// copying the bytes into it. Throws std::bad_alloc.
+void* allocate_large(std::size_t size);
+void release_large(void* block, std::size_t size) noexcept;
 
 // Makes the calling process end when its parent ends. `expected_parent` is the process id the
 // parent had when it started this child; if the parent is already gone, the process ends now.

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/mman.h>
@@ -104,20 +106,47 @@ void hard_link(const std::filesystem::path& target, const std::filesystem::path&
     if (::link(target.c_str(), link.c_str()) != 0) throw_errno("link");
 }
 
-void advise_large_buffer(void* data, std::size_t size) noexcept {
+namespace {
+
+// The huge page size of x86-64 and of 4 KiB-page ARM systems; elsewhere the alignment is merely
+// generous.
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+
+std::size_t whole_huge_pages(std::size_t size) { return (size + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1); }
+
+}  // namespace
+
+void* allocate_large(std::size_t size) {
+    // Below one huge page there is nothing to align; the C heap serves it best.
+    if (size < HUGE_PAGE) {
+        void* block = std::malloc(size == 0 ? 1 : size);
+        if (block == nullptr) throw std::bad_alloc();
+        return block;
+    }
+    const std::size_t length = whole_huge_pages(size);
+    if (length < size || length > SIZE_MAX - HUGE_PAGE) throw std::bad_alloc();
+    // Map one huge page more than needed and give back what lies outside the aligned span.
+    void* raw = ::mmap(nullptr, length + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    const auto begin = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (begin + HUGE_PAGE - 1) & ~static_cast<std::uintptr_t>(HUGE_PAGE - 1);
+    const std::uintptr_t end = begin + length + HUGE_PAGE;
+    if (aligned > begin) (void)::munmap(raw, aligned - begin);
+    if (end > aligned + length) (void)::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
 #ifdef MADV_HUGEPAGE
-    long page = ::sysconf(_SC_PAGESIZE);
-    if (page <= 0 || data == nullptr) return;
-    auto begin = reinterpret_cast<std::uintptr_t>(data);
-    auto end = begin + size;
-    auto aligned = (begin + static_cast<std::uintptr_t>(page) - 1) & ~(static_cast<std::uintptr_t>(page) - 1);
-    if (aligned >= end) return;
     // Only a hint: a kernel without transparent huge pages refuses it, and that changes nothing.
-    (void)::madvise(reinterpret_cast<void*>(aligned), end - aligned, MADV_HUGEPAGE);
-#else
-    (void)data;
-    (void)size;
+    (void)::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);
 #endif
+    return reinterpret_cast<void*>(aligned);
+}
+
+void release_large(void* block, std::size_t size) noexcept {
+    if (block == nullptr) return;
+    if (size < HUGE_PAGE) {
+        std::free(block);
+        return;
+    }
+    (void)::munmap(block, whole_huge_pages(size));
 }
 
 std::error_code remove_file(const std::filesystem::path& path) noexcept {
