@@ -19,6 +19,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -64,7 +65,32 @@ bool entry_exists(const std::filesystem::path& path) {
     return std::filesystem::exists(status);
 }
 
-QPDFObjectHandle color_component(int byte) { return QPDFObjectHandle::newReal(byte / 255.0, 6, false); }
+// The leaf values items have in common. Direct scalars cannot be changed and are written in
+// place wherever they occur, so one object serves every item that needs the value: building
+// 10,000 items makes (and frees) some 60,000 fewer objects, and formatting a real, the dearest
+// step of an item, happens once per component value.
+class SharedScalars {
+public:
+    QPDFObjectHandle fit() { return fit_; }
+
+    // byte / 255 with six places, so that 0 and 1 stay reals and every byte reads back as itself.
+    QPDFObjectHandle component(int byte) {
+        auto& slot = components_.at(static_cast<std::size_t>(byte));
+        if (!slot.isInitialized()) slot = QPDFObjectHandle::newReal(byte / 255.0, 6, false);
+        return slot;
+    }
+
+    QPDFObjectHandle flags(int value) {
+        auto& slot = flags_.at(static_cast<std::size_t>(value));
+        if (!slot.isInitialized()) slot = QPDFObjectHandle::newInteger(value);
+        return slot;
+    }
+
+private:
+    QPDFObjectHandle fit_ = QPDFObjectHandle::newName("/Fit");
+    std::array<QPDFObjectHandle, 256> components_;
+    std::array<QPDFObjectHandle, 4> flags_;
+};
 
 int hex_byte(const std::string& color, std::size_t at) { return std::stoi(color.substr(at, 2), nullptr, 16); }
 
@@ -81,6 +107,7 @@ void write_outline(QPDF& q, const std::vector<QPDFObjectHandle>& pages, const Ro
     int root_last = -1;
     std::vector<int> path;  // indices of the items on the current branch
     items.reserve(rows.size());
+    SharedScalars shared;
     for (const BookmarkRow& row : rows) {
         path.resize(static_cast<std::size_t>(row.depth - 1));
         QPDFObjectHandle parent = path.empty() ? root : items[static_cast<std::size_t>(path.back())];
@@ -91,15 +118,15 @@ void write_outline(QPDF& q, const std::vector<QPDFObjectHandle>& pages, const Ro
         item.replaceKey("/Parent", parent);
         QPDFObjectHandle dest = QPDFObjectHandle::newArray();
         dest.appendItem(pages.at(static_cast<std::size_t>(row.page - 1)));
-        dest.appendItem(QPDFObjectHandle::newName("/Fit"));
+        dest.appendItem(shared.fit());
         item.replaceKey("/Dest", dest);
         if (row.color != "#000000") {
             QPDFObjectHandle c = QPDFObjectHandle::newArray();
-            for (std::size_t at : {1U, 3U, 5U}) c.appendItem(color_component(hex_byte(row.color, at)));
+            for (std::size_t at : {1U, 3U, 5U}) c.appendItem(shared.component(hex_byte(row.color, at)));
             item.replaceKey("/C", c);
         }
         int flags = (row.bold ? 2 : 0) | (row.italic ? 1 : 0);
-        if (flags != 0) item.replaceKey("/F", QPDFObjectHandle::newInteger(flags));
+        if (flags != 0) item.replaceKey("/F", shared.flags(flags));
         item = q.makeIndirectObject(item);
 
         if (previous < 0) {

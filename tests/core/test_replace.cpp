@@ -110,6 +110,9 @@ TEST(ApplyPlan, WritesAVerifiedOutlineThatQpdfAccepts) {
         EXPECT_TRUE(tree.getKey("/MediaBox").isArray());
         EXPECT_TRUE(tree.getKey("/Resources").isDictionary());
         EXPECT_EQ(q.getRoot().getKey("/Outlines").getKey("/Count").getIntValue(), 5);
+        // #ff8000 as reals with six places, so that 1 and 0 stay reals and 128 reads back as 128.
+        EXPECT_EQ(q.getRoot().getKey("/Outlines").getKey("/First").getKey("/C").unparse(),
+                  "[ 1.000000 0.501961 0.000000 ]");
     }
 }
 
