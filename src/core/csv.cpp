@@ -295,7 +295,8 @@ Rows rows_of_text(std::string_view data) {
     }
     if (n == 0) fault = CSV_COLUMNS;  // nothing but a byte-order mark
     if (fault) throw PatchError(*fault);
-    return _validate_rows(std::move(rows));
+    // The whole text passed the strict UTF-8 check above, and so did every title cut from it.
+    return detail::validate_rows_of_strict_utf8(std::move(rows));
 }
 
 // Writes already validated rows to an already resolved path.

@@ -5,6 +5,9 @@
 #include "core/pdf_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace ostrevane::core {
 namespace {
@@ -69,6 +72,46 @@ TitleFault title_fault(const std::string& title) {
     }
     if (count > static_cast<std::size_t>(MAX_TITLE) || !visible || control) return TitleFault::shape;
     if (surrogate) return TitleFault::unicode;
+    return TitleFault::none;
+}
+
+// The same judgement for a title known to be well-formed UTF-8 without surrogates, as every
+// title of a CSV file is once the file passed its strict check: then a code point is a byte
+// that does not continue a sequence and a control is a single byte, so eight bytes are looked
+// at in one step and only the leading code points are decoded.
+TitleFault checked_title_fault(std::string_view title) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(title.data());
+    const auto* end = p + title.size();
+    std::size_t count = 0;
+    bool control = false;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        // Continuation bytes are 10xxxxxx; one bit per such byte, summed by one multiplication.
+        const std::uint64_t continuations = (x & ~(x << 1) & HIGHS) >> 7;
+        count += 8 - static_cast<std::size_t>((continuations * ONES) >> 56);
+        // Any byte below 0x20, or DEL: then the bytes are looked at one by one.
+        std::uint64_t del = x ^ (0x7F * ONES);
+        if ((((x - 0x20 * ONES) & ~x) | ((del - ONES) & ~del)) & HIGHS) {
+            for (int k = 0; k < 8; ++k) control = control || bad_control(p[k]);
+        }
+    }
+    for (; p < end; ++p) {
+        count += (*p & 0xC0) != 0x80;
+        control = control || bad_control(*p);
+    }
+    bool visible = false;
+    for (std::string_view rest = title; !rest.empty() && !visible;) {
+        auto b0 = static_cast<unsigned char>(rest[0]);
+        std::size_t len = std::min<std::size_t>(b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4, rest.size());
+        char32_t c = len == 1 ? b0 : b0 & (0x7FU >> len);
+        for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(rest[k]) & 0x3FU);
+        visible = !blank_space(c);
+        rest.remove_prefix(len);
+    }
+    if (count > static_cast<std::size_t>(MAX_TITLE) || !visible || control) return TitleFault::shape;
     return TitleFault::none;
 }
 
@@ -161,18 +204,31 @@ Rows _validate_rows(const Rows& rows, std::optional<int> pages, EmptyRows empty)
     return _validate_rows(Rows(rows), pages, empty);
 }
 
-Rows _validate_rows(Rows&& rows, std::optional<int> pages, EmptyRows empty) {
+namespace {
+
+Rows validate_in_place(Rows&& rows, std::optional<int> pages, EmptyRows empty, bool checked_utf8) {
     check_count(rows.size(), empty);
     Rows result = std::move(rows);
     int previous = 0;
     std::size_t n = 0;
     for (BookmarkRow& row : result) {
         ++n;
-        check_row(n, row.depth, previous, row.page, pages, title_fault(row.title), color_ok(row.color), true);
+        TitleFault title = checked_utf8 ? checked_title_fault(row.title) : title_fault(row.title);
+        check_row(n, row.depth, previous, row.page, pages, title, color_ok(row.color), true);
         row.color = upper(std::move(row.color));
         previous = row.depth;
     }
     return result;
+}
+
+}  // namespace
+
+Rows _validate_rows(Rows&& rows, std::optional<int> pages, EmptyRows empty) {
+    return validate_in_place(std::move(rows), pages, empty, false);
+}
+
+Rows detail::validate_rows_of_strict_utf8(Rows&& rows) {
+    return validate_in_place(std::move(rows), std::nullopt, EmptyRows::refuse, true);
 }
 
 Json row_record(BookmarkRow row) {
