@@ -66,9 +66,9 @@ bool entry_exists(const std::filesystem::path& path) {
 }
 
 // The leaf values items have in common. Direct scalars cannot be changed and are written in
-// place wherever they occur, so one object serves every item that needs the value: building
-// 10,000 items makes (and frees) some 60,000 fewer objects, and formatting a real, the dearest
-// step of an item, happens once per component value.
+// place wherever they occur, so one object serves every item that needs the value: an item
+// costs up to five objects fewer to make and to free, and formatting a real, the dearest step
+// of building an item, happens once per component value.
 class SharedScalars {
 public:
     QPDFObjectHandle fit() { return fit_; }
