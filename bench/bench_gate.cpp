@@ -175,7 +175,9 @@ double first_touch_ms(std::size_t bytes) {
     return ms;
 }
 
-void report(const char* name, const fs::path& path, std::uintmax_t size, int repetitions) {
+// `targets` marks the file the goals are set for (the one of about 100 MiB); for a small file
+// the fixed cost of parsing dwarfs the hash, and the ratios are only for comparison.
+void report(const char* name, const fs::path& path, std::uintmax_t size, int repetitions, bool targets) {
     std::vector<Run> runs;
     for (int i = 0; i < repetitions; ++i) runs.push_back(measure(path));
     auto median = [&](auto field) {
@@ -191,15 +193,16 @@ void report(const char* name, const fs::path& path, std::uintmax_t size, int rep
     double delta_mib = median([](const Run& r) { return static_cast<double>(r.peak_kib - r.base_kib) / 1024; });
     double size_mib = static_cast<double>(size) / (1024.0 * 1024.0);
     std::printf("%s: %.1f MiB, %d pages, median of %d runs\n", name, size_mib, runs.front().pages, repetitions);
-    std::printf("  wall: _bytes %.1f ms + _reader %.1f ms = %.1f ms; SHA-256 %.1f ms; ratio %.2f (target <= 2)\n",
-                m(&Run::read_ms), m(&Run::gate_ms), total_ms, m(&Run::sha_ms), total_ms / m(&Run::sha_ms));
+    std::printf("  wall: _bytes %.1f ms + _reader %.1f ms = %.1f ms; SHA-256 %.1f ms; ratio %.2f%s\n",
+                m(&Run::read_ms), m(&Run::gate_ms), total_ms, m(&Run::sha_ms), total_ms / m(&Run::sha_ms),
+                targets ? " (target <= 2)" : "");
     std::printf("  CPU:  _bytes %.1f ms + _reader %.1f ms = %.1f ms; SHA-256 %.1f ms; ratio %.2f\n",
                 m(&Run::read_cpu), m(&Run::gate_cpu), total_cpu, m(&Run::sha_cpu), total_cpu / m(&Run::sha_cpu));
     std::printf("  again in the same process: wall %.1f ms, CPU %.1f ms; ratio to SHA-256 %.2f (wall), %.2f (CPU)\n",
                 m(&Run::again_ms), m(&Run::again_cpu), m(&Run::again_ms) / m(&Run::sha_ms),
                 m(&Run::again_cpu) / m(&Run::sha_cpu));
-    std::printf("  peak resident %.1f MiB (%.1f MiB above the child's start); ratio to file %.2f (target < 2)\n",
-                peak_mib, delta_mib, delta_mib / size_mib);
+    std::printf("  peak resident %.1f MiB (%.1f MiB above the child's start); ratio to file %.2f%s\n",
+                peak_mib, delta_mib, delta_mib / size_mib, targets ? " (target < 2)" : "");
 }
 
 }  // namespace
@@ -229,8 +232,8 @@ int main(int argc, char** argv) {
 
     std::printf("filling %.1f MiB of fresh memory in small pages: %.1f ms\n",
                 static_cast<double>(large_size) / (1024.0 * 1024.0), first_touch_ms(large_size));
-    report("3,000 pages", pages, pages_size, repetitions);
-    report("about 100 MiB", large, large_size, repetitions);
+    report("3,000 pages", pages, pages_size, repetitions, false);
+    report("about 100 MiB", large, large_size, repetitions, true);
     if (!keep) fs::remove_all(dir);
     return 0;
 }
