@@ -5,6 +5,7 @@
 #include "core/exclusive_write.h"
 #include "core/files.h"
 #include "core/limits.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -66,50 +67,6 @@ void append_number(Bytes& out, int n) {
 }
 
 // ---- reading ---------------------------------------------------------------------------------
-
-// Strict UTF-8: no overlong forms, no encoded surrogates, nothing above U+10FFFF, no truncation.
-bool strict_utf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        // Most of a bookmark file is ASCII: pass eight such bytes at a time.
-        if (end - p >= 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
-            if ((chunk & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        unsigned char b0 = *p;
-        if (b0 < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            len = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            len = 3;
-            if (b0 == 0xE0) lo = 0xA0;  // overlong
-            if (b0 == 0xED) hi = 0x9F;  // surrogates
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            len = 4;
-            if (b0 == 0xF0) lo = 0x90;  // overlong
-            if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) < len) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (std::size_t k = 2; k < len; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
-        }
-        p += len;
-    }
-    return true;
-}
 
 // Code points of well-formed UTF-8: every byte that does not continue a sequence starts one.
 std::size_t code_points(std::string_view s) {
@@ -272,7 +229,7 @@ const char* bookmark_row(const Record& record, Rows& rows) {
 // still read for its syntax before that fault is reported; and every record is judged before
 // the row gate runs, so a malformed record anywhere is named before a row fault in an earlier one.
 Rows rows_of_text(std::string_view data) {
-    if (!strict_utf8(data)) throw CsvFault("not UTF-8");
+    if (!is_strict_utf8(data)) throw CsvFault("not UTF-8");
     std::string_view text = data;
     if (text.starts_with(BOM)) text.remove_prefix(BOM.size());
     if (text.find('\0') != std::string_view::npos) throw PatchError(CSV_NUL);
@@ -295,8 +252,7 @@ Rows rows_of_text(std::string_view data) {
     }
     if (n == 0) fault = CSV_COLUMNS;  // nothing but a byte-order mark
     if (fault) throw PatchError(*fault);
-    // The whole text passed the strict UTF-8 check above, and so did every title cut from it.
-    return detail::validate_rows_of_strict_utf8(std::move(rows));
+    return _validate_rows(std::move(rows));
 }
 
 // Writes already validated rows to an already resolved path.

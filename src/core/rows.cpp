@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/limits.h"
 #include "core/pdf_text.h"
+#include "core/utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -37,48 +38,9 @@ bool color_ok(const std::string& s) {
 
 enum class TitleFault { none, shape, unicode };
 
-TitleFault title_fault(const std::string& title) {
-    // One pass over the code points, nothing allocated: the gate sees up to 10,000 titles.
-    std::size_t count = 0;
-    bool visible = false, control = false, surrogate = false;
-    auto visit = [&](char32_t c) {
-        ++count;
-        if (!visible && !blank_space(c)) visible = true;
-        if (c < 0x80) {
-            if (bad_control(c)) control = true;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            surrogate = true;
-        }
-    };
-    if (!for_each_utf8_code_point(title, /*allow_surrogates=*/true, visit)) {
-        // Not even generalized UTF-8; no decoder of ours gives that, but a caller may. Each
-        // byte that does not begin a well-formed sequence stands for one lone low surrogate
-        // (U+DC80 + byte), so it is counted, may be blank or a control like any character,
-        // and is refused as invalid Unicode after them.
-        count = 0, visible = false, control = false, surrogate = false;
-        std::string_view rest = title;
-        while (!rest.empty()) {
-            auto b0 = static_cast<unsigned char>(rest[0]);
-            std::size_t len = b0 < 0xC0 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-            if (b0 >= 0x80 && (len == 1 || len > rest.size() ||
-                               !for_each_utf8_code_point(rest.substr(0, len), true, visit))) {
-                visit(0xDC00 + b0);
-                len = 1;
-            } else if (b0 < 0x80) {
-                visit(b0);
-            }
-            rest.remove_prefix(len);
-        }
-    }
-    if (count > static_cast<std::size_t>(MAX_TITLE) || !visible || control) return TitleFault::shape;
-    if (surrogate) return TitleFault::unicode;
-    return TitleFault::none;
-}
-
-// The same judgement for a title known to be well-formed UTF-8 without surrogates, as every
-// title of a CSV file is once the file passed its strict check: then a code point is a byte
-// that does not continue a sequence and a control is a single byte, so eight bytes are looked
-// at in one step and only the leading code points are decoded.
+// The judgement of a title that is strict UTF-8 (so without surrogates): then a code point is a
+// byte that does not continue a sequence and a control is a single byte, so eight bytes are
+// looked at in one step and only the leading code points are decoded.
 TitleFault checked_title_fault(std::string_view title) {
     constexpr std::uint64_t ONES = 0x0101010101010101ULL;
     constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
@@ -112,6 +74,46 @@ TitleFault checked_title_fault(std::string_view title) {
         rest.remove_prefix(len);
     }
     if (count > static_cast<std::size_t>(MAX_TITLE) || !visible || control) return TitleFault::shape;
+    return TitleFault::none;
+}
+
+TitleFault title_fault(const std::string& title) {
+    // Nearly every title is strict UTF-8, which is tested sixteen bytes a step; the rest (lone
+    // surrogates, broken bytes) are decoded one code point at a time.
+    if (is_strict_utf8(title)) return checked_title_fault(title);
+    std::size_t count = 0;
+    bool visible = false, control = false, surrogate = false;
+    auto visit = [&](char32_t c) {
+        ++count;
+        if (!visible && !blank_space(c)) visible = true;
+        if (c < 0x80) {
+            if (bad_control(c)) control = true;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            surrogate = true;
+        }
+    };
+    if (!for_each_utf8_code_point(title, /*allow_surrogates=*/true, visit)) {
+        // Not even generalized UTF-8; no decoder of ours gives that, but a caller may. Each
+        // byte that does not begin a well-formed sequence stands for one lone low surrogate
+        // (U+DC80 + byte), so it is counted, may be blank or a control like any character,
+        // and is refused as invalid Unicode after them.
+        count = 0, visible = false, control = false, surrogate = false;
+        std::string_view rest = title;
+        while (!rest.empty()) {
+            auto b0 = static_cast<unsigned char>(rest[0]);
+            std::size_t len = b0 < 0xC0 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+            if (b0 >= 0x80 && (len == 1 || len > rest.size() ||
+                               !for_each_utf8_code_point(rest.substr(0, len), true, visit))) {
+                visit(0xDC00 + b0);
+                len = 1;
+            } else if (b0 < 0x80) {
+                visit(b0);
+            }
+            rest.remove_prefix(len);
+        }
+    }
+    if (count > static_cast<std::size_t>(MAX_TITLE) || !visible || control) return TitleFault::shape;
+    if (surrogate) return TitleFault::unicode;
     return TitleFault::none;
 }
 
@@ -204,31 +206,18 @@ Rows _validate_rows(const Rows& rows, std::optional<int> pages, EmptyRows empty)
     return _validate_rows(Rows(rows), pages, empty);
 }
 
-namespace {
-
-Rows validate_in_place(Rows&& rows, std::optional<int> pages, EmptyRows empty, bool checked_utf8) {
+Rows _validate_rows(Rows&& rows, std::optional<int> pages, EmptyRows empty) {
     check_count(rows.size(), empty);
     Rows result = std::move(rows);
     int previous = 0;
     std::size_t n = 0;
     for (BookmarkRow& row : result) {
         ++n;
-        TitleFault title = checked_utf8 ? checked_title_fault(row.title) : title_fault(row.title);
-        check_row(n, row.depth, previous, row.page, pages, title, color_ok(row.color), true);
+        check_row(n, row.depth, previous, row.page, pages, title_fault(row.title), color_ok(row.color), true);
         row.color = upper(std::move(row.color));
         previous = row.depth;
     }
     return result;
-}
-
-}  // namespace
-
-Rows _validate_rows(Rows&& rows, std::optional<int> pages, EmptyRows empty) {
-    return validate_in_place(std::move(rows), pages, empty, false);
-}
-
-Rows detail::validate_rows_of_strict_utf8(Rows&& rows) {
-    return validate_in_place(std::move(rows), std::nullopt, EmptyRows::refuse, true);
 }
 
 Json row_record(BookmarkRow row) {

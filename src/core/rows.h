@@ -40,13 +40,6 @@ Rows _validate_rows(const Rows& rows, std::optional<int> pages = std::nullopt, E
 // The same over rows the caller gives up: normalised in place instead of copied.
 Rows _validate_rows(Rows&& rows, std::optional<int> pages = std::nullopt, EmptyRows empty = EmptyRows::refuse);
 
-namespace detail {
-// _validate_rows for rows whose every text was checked as strictly well-formed UTF-8 (no
-// encoded surrogates) before the rows were made, as a CSV file's is: the same judgement,
-// without decoding each title again.
-Rows validate_rows_of_strict_utf8(Rows&& rows);
-}  // namespace detail
-
 // Plain records with the fields in CSV_FIELDS order.
 Json row_record(BookmarkRow row);
 Json row_records(const Rows& rows);

@@ -244,40 +244,42 @@ TEST(ValidateRows, BlankMeansOnlyTheTwentyNineSpaces) {
     }
 }
 
-// Rows cut from text that passed the strict UTF-8 check get the very same judgement as any
-// rows, by a quicker walk: each title here is well-formed UTF-8, and both gates must agree.
-TEST(ValidateRows, CheckedTextGetsTheSameJudgement) {
-    auto text_of = [](std::initializer_list<char32_t> points) {
-        std::string s;
-        for (char32_t c : points) append_utf8(s, c);
-        return s;
-    };
+// Titles in strict UTF-8 are judged eight bytes a step, others code point by code point: the
+// quick walk must count, find controls and find blanks exactly, across its eight-byte steps.
+TEST(ValidateRows, TitlesAcrossScriptsLengthsAndControls) {
     const std::string mixed = "R\xC3\xA9sum\xC3\xA9 \xCE\x95\xCE\xBB \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x93\x96 ";
-    std::vector<std::string> titles = {
-        "Intro", " leading space", "\ttab first", "a\tb", "line\nbreak", "carriage\rreturn",
-        std::string("nul\0inside", 10), "bell\x07", "escape\x1B", "delete\x7F", "    ",
-        "\xC2\xA0\xC2\xA0x", "\xE3\x80\x80", "\xE2\x80\xA8\xE2\x80\xA9", "\xE2\x81\x9F" "a",
-        text_of({0x200B}), text_of({0xFEFF, 0x20}), repeat("a", 4096), repeat("a", 4097),
-        repeat("\xE6\x97\xA5", 4096), repeat("\xE6\x97\xA5", 4097), repeat("\xF0\x9F\x93\x96", 4097),
-        repeat(mixed, 100), "1234567\x01" "9abcdef",
+    struct Case {
+        std::string title;
+        bool valid;
     };
-    for (char32_t c : {0x09, 0x1C, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x3000}) {
-        titles.push_back(text_of({c, c}));
-    }
-    for (const auto& title : titles) {
-        SCOPED_TRACE(title);
-        Rows rows = {{1, title, 1, "#000000"}};
-        std::string plain, checked;
-        try {
-            (void)_validate_rows(rows);
-        } catch (const PatchError& e) {
-            plain = e.what();
+    const std::vector<Case> cases = {
+        {"Intro", true},
+        {" leading space", true},
+        {"\ttab first", true},
+        {"line\nbreak and\rreturn", true},
+        {"    ", false},
+        {"\xC2\xA0\xC2\xA0x", true},
+        {"\xE3\x80\x80\xE2\x80\xA8\xE2\x80\xA9\xE2\x81\x9F", false},
+        {"\xE2\x80\x8B", true},  // zero-width space: invisible but not white space
+        {std::string("nul\0inside", 10), false},
+        {"1234567\x01" "9abcdef", false},  // a control in the second eight-byte step
+        {"12345678\x7F", false},          // DEL in the tail
+        {"\xCE\x95\xCE\xBB\x1B\xCE\x95\xCE\xBB", false},
+        {repeat("a", 4096), true},
+        {repeat("a", 4097), false},
+        {repeat("\xE6\x97\xA5", 4096), true},
+        {repeat("\xE6\x97\xA5", 4097), false},
+        {repeat("\xF0\x9F\x93\x96", 4096), true},
+        {repeat("\xF0\x9F\x93\x96", 4097), false},
+        {repeat(mixed, 273) + "x", true},  // 4,096 code points of every width
+        {repeat(mixed, 273) + "xx", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.substr(0, 40));
+        if (c.valid) {
+            EXPECT_EQ(_validate_rows(Rows{{1, c.title, 1, "#000000"}}).front().title, c.title);
+        } else {
+            EXPECT_PATCH_ERROR(_validate_rows(Rows{{1, c.title, 1, "#000000"}}), at(1, TITLE));
         }
-        try {
-            (void)detail::validate_rows_of_strict_utf8(Rows(rows));
-        } catch (const PatchError& e) {
-            checked = e.what();
-        }
-        EXPECT_EQ(checked, plain);
     }
 }
