@@ -5,9 +5,6 @@
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 namespace ostrevane::core {
@@ -51,32 +48,28 @@ Bytes _bytes(const fs::path& path) {
     if (ec) throw PatchError(CANNOT_READ, std::make_exception_ptr(std::system_error(ec)));
     if (size > static_cast<std::uintmax_t>(MAX_BYTES)) throw PatchError(TOO_LARGE);
 
-    auto os_failure = [](const char* what) {
-        return PatchError(CANNOT_READ, std::make_exception_ptr(std::system_error(errno, std::generic_category(), what)));
-    };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) throw os_failure("open");
-
     // Read at most one byte beyond the limit so that a file that grew is noticed, not swallowed.
     constexpr std::size_t cap = static_cast<std::size_t>(MAX_BYTES) + 1;
-    // One byte more than the size, so that the end of the file is seen in the same pass.
     Bytes data;
-    data.reserve(std::min<std::size_t>(static_cast<std::size_t>(size) + 1, cap));
     std::size_t have = 0;
-    for (;;) {
-        if (have == data.capacity()) {
-            if (have >= cap) break;
-            data.set_size(have);  // so that growing keeps what was read
-            data.reserve(std::min(cap, have * 2 + 4096));
+    try {
+        platform::InputFile file = platform::InputFile::open(path);
+        // One byte more than the size, so that the end of the file is seen in the same pass.
+        data.reserve(std::min<std::size_t>(static_cast<std::size_t>(size) + 1, cap));
+        for (;;) {
+            if (have == data.capacity()) {
+                if (have >= cap) break;
+                data.set_size(have);  // so that growing keeps what was read
+                data.reserve(std::min(cap, have * 2 + 4096));
+            }
+            std::size_t n = file.read(data.data() + have, data.capacity() - have);
+            if (n == 0) break;
+            have += n;
         }
-        std::size_t n = std::fread(data.data() + have, 1, data.capacity() - have, file.get());
-        have += n;
-        if (n == 0) {
-            if (std::ferror(file.get())) throw os_failure("read");
-            break;
-        }
+        file.close();
+    } catch (const std::system_error&) {
+        throw PatchError(CANNOT_READ, std::current_exception());
     }
-    if (std::fclose(file.release()) != 0) throw os_failure("close");
     data.set_size(have);
     if (have > static_cast<std::size_t>(MAX_BYTES)) throw PatchError(TOO_LARGE);
     if (have == 0) throw PatchError(EMPTY_FILE);

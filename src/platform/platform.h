@@ -64,6 +64,30 @@ private:
     int fd_ = -1;
 };
 
+// A file opened for reading, symbolic links followed. Move-only; the destructor closes the file
+// and ignores errors (call close() to see them).
+class InputFile {
+public:
+    // Throws std::system_error.
+    static InputFile open(const std::filesystem::path& path);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&& other) noexcept;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // Reads up to `size` bytes into `buffer`, straight from the system; 0 at the end of the
+    // file. Throws std::system_error.
+    std::size_t read(char* buffer, std::size_t size);
+    // Closes the file; later calls do nothing. Throws std::system_error when close fails.
+    void close();
+
+private:
+    explicit InputFile(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
 // Creates a hard link at `link` to `target`; fails with std::errc::file_exists when something
 // exists at `link`. Throws std::system_error.
 void hard_link(const std::filesystem::path& target, const std::filesystem::path& link);
