@@ -36,19 +36,34 @@ struct FileIdentity {
 // cannot be read.
 std::optional<FileIdentity> path_identity(const std::filesystem::path& path) noexcept;
 
+// An open file's descriptor, owned: moving hands it over, destruction closes it and ignores
+// errors (call close() to see them).
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) noexcept : fd_(fd) {}
+    FileHandle(FileHandle&& other) noexcept;
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+
+    int get() const noexcept { return fd_; }
+    // Closes the file; later calls do nothing. Throws std::system_error when close fails.
+    void close();
+
+private:
+    int fd_ = -1;
+};
+
 // A file opened for writing that this process created. The only way to get one is
 // create_new, which never opens, follows or replaces anything that already exists at the path.
-// Move-only; the destructor closes the file and ignores errors (call close() to see them).
+// Move-only, closed as its FileHandle is.
 class NewFile {
 public:
     // Throws std::system_error; the code is std::errc::file_exists when anything exists at path.
     static NewFile create_new(const std::filesystem::path& path);
 
-    NewFile(NewFile&& other) noexcept;
-    NewFile& operator=(NewFile&& other) noexcept;
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-    ~NewFile();
 
     // Identity taken from the open file itself, not from the path. Throws std::system_error.
     FileIdentity identity() const;
@@ -57,35 +72,29 @@ public:
     // Flushes the file to the storage device. Throws std::system_error.
     void sync();
     // Closes the file; later calls do nothing. Throws std::system_error when close fails.
-    void close();
+    void close() { file_.close(); }
 
 private:
-    explicit NewFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit NewFile(int fd) : file_(fd) {}
+    FileHandle file_;
 };
 
-// A file opened for reading, symbolic links followed. Move-only; the destructor closes the file
-// and ignores errors (call close() to see them).
+// A file opened for reading, symbolic links followed. Move-only, closed as its FileHandle is.
 class InputFile {
 public:
     // Throws std::system_error.
     static InputFile open(const std::filesystem::path& path);
 
-    InputFile(InputFile&& other) noexcept;
-    InputFile& operator=(InputFile&& other) noexcept;
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile();
 
     // Reads up to `size` bytes into `buffer`, straight from the system; 0 at the end of the
     // file. Throws std::system_error.
     std::size_t read(char* buffer, std::size_t size);
     // Closes the file; later calls do nothing. Throws std::system_error when close fails.
-    void close();
+    void close() { file_.close(); }
 
 private:
-    explicit InputFile(int fd) : fd_(fd) {}
-    int fd_ = -1;
+    explicit InputFile(int fd) : file_(fd) {}
+    FileHandle file_;
 };
 
 // Creates a hard link at `link` to `target`; fails with std::errc::file_exists when something

@@ -49,16 +49,9 @@ std::optional<FileIdentity> path_identity(const std::filesystem::path& path) noe
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-NewFile NewFile::create_new(const std::filesystem::path& path) {
-    // O_EXCL with O_CREAT also refuses a dangling symbolic link at the path.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) throw_errno("create-new open");
-    return NewFile(fd);
-}
+FileHandle::FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
 
-NewFile::NewFile(NewFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-NewFile& NewFile::operator=(NewFile&& other) noexcept {
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
@@ -67,13 +60,27 @@ NewFile& NewFile::operator=(NewFile&& other) noexcept {
     return *this;
 }
 
-NewFile::~NewFile() {
+FileHandle::~FileHandle() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+void FileHandle::close() {
+    if (fd_ < 0) return;
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw_errno("close");
+}
+
+NewFile NewFile::create_new(const std::filesystem::path& path) {
+    // O_EXCL with O_CREAT also refuses a dangling symbolic link at the path.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) throw_errno("create-new open");
+    return NewFile(fd);
 }
 
 FileIdentity NewFile::identity() const {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) throw_errno("fstat");
+    if (::fstat(file_.get(), &st) != 0) throw_errno("fstat");
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
@@ -81,7 +88,7 @@ void NewFile::write_all(std::string_view data) {
     const char* p = data.data();
     std::size_t left = data.size();
     while (left > 0) {
-        ssize_t n = ::write(fd_, p, left);
+        ssize_t n = ::write(file_.get(), p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw_errno("write");
@@ -92,14 +99,7 @@ void NewFile::write_all(std::string_view data) {
 }
 
 void NewFile::sync() {
-    if (::fsync(fd_) != 0) throw_errno("fsync");
-}
-
-void NewFile::close() {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw_errno("close");
+    if (::fsync(file_.get()) != 0) throw_errno("fsync");
 }
 
 InputFile InputFile::open(const std::filesystem::path& path) {
@@ -111,34 +111,12 @@ InputFile InputFile::open(const std::filesystem::path& path) {
     return InputFile(fd);
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = other.fd_;
-        other.fd_ = -1;
-    }
-    return *this;
-}
-
-InputFile::~InputFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 std::size_t InputFile::read(char* buffer, std::size_t size) {
     for (;;) {
-        ssize_t n = ::read(fd_, buffer, size);
+        ssize_t n = ::read(file_.get(), buffer, size);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) throw_errno("read");
     }
-}
-
-void InputFile::close() {
-    if (fd_ < 0) return;
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) throw_errno("close");
 }
 
 void hard_link(const std::filesystem::path& target, const std::filesystem::path& link) {
