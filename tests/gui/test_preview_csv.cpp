@@ -41,6 +41,13 @@ void previewed(gui::App& app) {
     app.save_button->setEnabled(true);
 }
 
+// A written offset and the whole number it stands for, if any.
+struct OffsetCase {
+    const char* name;
+    QString text;
+    std::optional<std::int64_t> value;
+};
+
 // Lets the current job's child post and end cleanly, then polls.
 void finish_job(AppHarness& h, bool ok, const Json& payload) {
     ASSERT_TRUE(h.app->job);
@@ -51,12 +58,7 @@ void finish_job(AppHarness& h, bool ok, const Json& payload) {
 }
 
 TEST(OffsetText, WholeNumbersInTheirWrittenForms) {
-    struct Case {
-        const char* name;
-        QString text;
-        std::optional<std::int64_t> value;
-    };
-    const std::vector<Case> cases{
+    const std::vector<OffsetCase> cases{
         {"blanks around a minus", QStringLiteral(" -2 "), -2},
         {"plus", QStringLiteral("+3"), 3},
         {"leading zeros", QStringLiteral("007"), 7},
@@ -106,12 +108,7 @@ TEST(Preview, OffsetThatIsNotWholeStartsNoJob) {
 
 // The window's own path for every written form: a job with the value, or the message and none.
 TEST(Preview, OffsetTextDecidesWhetherAJobStarts) {
-    struct Case {
-        const char* name;
-        QString text;
-        std::optional<std::int64_t> value;
-    };
-    const std::vector<Case> cases{
+    const std::vector<OffsetCase> cases{
         {"blanks around a minus", QStringLiteral(" -2 "), -2},
         {"plus", QStringLiteral("+3"), 3},
         {"leading zeros", QStringLiteral("007"), 7},

@@ -73,6 +73,15 @@ void real_preview(AppHarness& h, const core::Rows& rows, const fs::path& target,
     app.confirm.set(true);
 }
 
+// A real preview of three rows on a four-page target in `dir`, then Save as `chosen`: the
+// saving job, still running, or none.
+std::shared_ptr<gui::Job> previewed_and_saving(AppHarness& h, TempDir& dir, const fs::path& chosen) {
+    real_preview(h, three_rows(), dir.write("target.pdf", simple_pdf(4).build()), "0");
+    h.dialogs->answers.push_back(text(chosen));
+    h.app->save();
+    return h.app->job;
+}
+
 TEST(SaveDialog, ProposesTheTargetNameWithoutItsLastExtension) {
     struct Case {
         const char* name;
@@ -339,12 +348,9 @@ TEST(RealSave, PublicationRefusedLeavesNothingPublished) {
     AppHarness h(AppHarness::Children::real_workers);
     TempDir dir;
     gui::App& app = *h.app;
-    real_preview(h, three_rows(), dir.write("target.pdf", simple_pdf(4).build()), "0");
     const fs::path chosen = dir / "new.pdf";
-    h.dialogs->answers.push_back(text(chosen));
-    app.save();
-    ASSERT_TRUE(app.job);
-    const std::shared_ptr<gui::Job> running = app.job;
+    const std::shared_ptr<gui::Job> running = previewed_and_saving(h, dir, chosen);
+    ASSERT_TRUE(running);
     // Someone else takes the name while the worker writes the stage file.
     dir.write("new.pdf", "someone else's");
     wait_for_job(app);
@@ -371,12 +377,9 @@ TEST(RealSave, StageNameThatCannotBeRemovedIsNamedAfterPublication) {
     });
     TempDir dir;
     gui::App& app = *h.app;
-    real_preview(h, three_rows(), dir.write("target.pdf", simple_pdf(4).build()), "0");
     const fs::path chosen = dir / "new.pdf";
-    h.dialogs->answers.push_back(text(chosen));
-    app.save();
-    ASSERT_TRUE(app.job);
-    const std::shared_ptr<gui::Job> running = app.job;
+    const std::shared_ptr<gui::Job> running = previewed_and_saving(h, dir, chosen);
+    ASSERT_TRUE(running);
     const QString stage = *running->stage;
     wait_for_job(app);
 
