@@ -64,6 +64,8 @@ inline constexpr const char* INITIAL_MAPPING =
     "Load a PDF or CSV to begin. Pages are counted from 1, including cover pages.";
 inline constexpr const char* INITIAL_STATUS = "Ready. No files leave this computer.";
 inline constexpr const char* OWNER_TITLE = "Ostrevane";
+// What a worker's result that is not the expected shape gives; a correct worker never does.
+inline constexpr const char* UNREADABLE_RESULT = "The file worker returned an unreadable result. Nothing was changed.";
 
 class App : public QObject {
 public:

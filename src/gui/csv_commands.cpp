@@ -10,12 +10,10 @@
 namespace ostrevane::gui {
 namespace {
 
-const FileFilter CSV_FILTER{QStringLiteral("CSV"), QStringLiteral("*.csv")};
 constexpr const char* EXPORT_TITLE = "Save a NEW CSV";
 constexpr const char* CSV_SUFFIX = "csv";
 constexpr const char* NO_ROWS = "Open a bookmarked PDF or import a CSV first.";
 constexpr const char* IMPORT_TITLE = "Ostrevane CSV";
-constexpr const char* UNREADABLE_ROWS = "The file worker returned an unreadable result. Nothing was changed.";
 constexpr const char* IMPORTED = "CSV imported. Page values refer to physical PDF pages.";
 
 }  // namespace
@@ -50,7 +48,7 @@ void App::import_rows() {
     // The plan is dropped as soon as a file is chosen, whatever the import's outcome.
     invalidate();
     run("load_csv", Json::array({chosen.toStdString()}), [this, chosen](const Json& received) {
-        loaded(core::guarded(UNREADABLE_ROWS, [&received] { return core::_validate_rows(received); }), chosen);
+        loaded(core::guarded(UNREADABLE_RESULT, [&received] { return core::_validate_rows(received); }), chosen);
     });
 }
 

@@ -15,6 +15,9 @@ struct FileFilter {
     QString text() const { return name + " (" + pattern + ")"; }
 };
 
+inline const FileFilter PDF_FILTER{QStringLiteral("PDF"), QStringLiteral("*.pdf")};
+inline const FileFilter CSV_FILTER{QStringLiteral("CSV"), QStringLiteral("*.csv")};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;

@@ -12,12 +12,10 @@
 namespace ostrevane::gui {
 namespace {
 
-const FileFilter PDF_FILTER{QStringLiteral("PDF"), QStringLiteral("*.pdf")};
 constexpr const char* SOURCE_TITLE = "PDF containing the bookmarks";
 constexpr const char* TARGET_TITLE = "Target PDF (original stays unchanged)";
 constexpr const char* SOURCE_LOADED = "Source bookmarks loaded. Export CSV to edit, or choose a revised target PDF.";
 constexpr const char* LOADED = "Loaded locally.";
-constexpr const char* UNREADABLE_RESULT = "The file worker returned an unreadable result. Nothing was changed.";
 constexpr const char* NO_BOOKMARKS = "This PDF has no bookmarks. Import a CSV to add them.";
 
 }  // namespace

@@ -11,7 +11,6 @@
 namespace ostrevane::gui {
 namespace {
 
-constexpr const char* UNREADABLE_PLAN = "The file worker returned an unreadable result. Nothing was changed.";
 constexpr const char* PREVIEW_READY = "Preview ready. Confirm the mapping to save.";
 
 }  // namespace
@@ -32,7 +31,7 @@ void App::preview() {
 
 void App::planned(const Json& received) {
     // Everything the window shows is read before anything changes.
-    auto [shown, pages, existing, input, output] = core::guarded(UNREADABLE_PLAN, [&received] {
+    auto [shown, pages, existing, input, output] = core::guarded(UNREADABLE_RESULT, [&received] {
         return std::tuple(core::_validate_rows(received.at("rows")), received.at("pages").get<std::int64_t>(),
                           received.at("existing_bookmarks").get<std::int64_t>(),
                           QString::fromStdString(received.at("input_pdf_version").get<std::string>()),

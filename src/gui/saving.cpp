@@ -14,7 +14,6 @@
 namespace ostrevane::gui {
 namespace {
 
-const FileFilter PDF_FILTER{QStringLiteral("PDF"), QStringLiteral("*.pdf")};
 constexpr const char* SAVE_TITLE = "Save a NEW PDF (no overwrite)";
 constexpr const char* PDF_SUFFIX = "pdf";
 constexpr const char* NAME_ENDING = "-bookmarked.pdf";
