@@ -11,12 +11,10 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <vector>
 
 namespace ostrevane::core {
 namespace fs = std::filesystem;

@@ -8,8 +8,6 @@
 #include <qpdf/QPDF.hh>
 
 #include <map>
-#include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string_view>
 

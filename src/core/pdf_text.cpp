@@ -1,5 +1,7 @@
 #include "core/pdf_text.h"
 
+#include "core/utf8.h"
+
 #include <array>
 #include <cstdint>
 
@@ -81,7 +83,7 @@ std::optional<std::string> decode_pdf_text(std::string_view raw) {
     if (raw.size() >= 3 && static_cast<unsigned char>(raw[0]) == 0xEF && static_cast<unsigned char>(raw[1]) == 0xBB &&
         static_cast<unsigned char>(raw[2]) == 0xBF) {
         std::string_view rest = raw.substr(3);
-        if (!utf8_code_points(rest, false)) return std::nullopt;
+        if (!is_strict_utf8(rest)) return std::nullopt;
         return std::string(rest);
     }
     std::string out;

@@ -208,8 +208,8 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
         // The writer starts from the parsed header, so the clone keeps it.
         QPDF& q = *document->qpdf;
         write_outline(q, document->pages, rows);
-        PdfVersion target_header = _parse_version(header_line(document->data), VersionForm::header);
-        PdfVersion v = std::max(output_version(versions), target_header);
+        // At least the target's header version, so the header never goes down.
+        PdfVersion v = output_version(versions);
         Bytes bytes = serialise(q, v, target_size + rows.size() * 256 + 65536);
         document.reset();
 

@@ -1,5 +1,7 @@
 #include "core/utf8.h"
 
+#include "core/pdf_text.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -13,46 +15,7 @@ namespace ostrevane::core {
 namespace detail {
 
 bool strict_utf8_scalar(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        // Most of a bookmark file is ASCII: pass eight such bytes at a time.
-        if (end - p >= 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
-            if ((chunk & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
-        unsigned char b0 = *p;
-        if (b0 < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            len = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            len = 3;
-            if (b0 == 0xE0) lo = 0xA0;  // overlong
-            if (b0 == 0xED) hi = 0x9F;  // surrogates
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            len = 4;
-            if (b0 == 0xF0) lo = 0x90;  // overlong
-            if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
-        } else {
-            return false;
-        }
-        if (static_cast<std::size_t>(end - p) < len) return false;
-        if (p[1] < lo || p[1] > hi) return false;
-        for (std::size_t k = 2; k < len; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
-        }
-        p += len;
-    }
-    return true;
+    return for_each_utf8_code_point(s, /*allow_surrogates=*/false, [](char32_t) {});
 }
 
 }  // namespace detail
