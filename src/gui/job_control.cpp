@@ -1,6 +1,7 @@
 // Job control: every file operation runs as one job in a worker child, polled from the event
 // loop, limited in time, cancellable, and released in one place (_finish).
 #include "gui/app.h"
+#include "gui/output_paths.h"
 
 #include "gui/main_window.h"
 #include "platform/platform.h"
@@ -53,8 +54,6 @@ QStringList sorted(const std::set<QString>& paths) {
     return list;  // std::set keeps them sorted
 }
 
-std::filesystem::path file_path(const QString& text) { return std::filesystem::path(text.toStdString()); }
-
 }  // namespace
 
 bool App::ready() {
@@ -66,12 +65,11 @@ bool App::ready() {
 bool App::run(const std::string& operation, const Json& args, Completion done) {
     if (!ready()) return false;
     const std::string id = new_job_id();
-    // The child receives its own copy of the arguments: later changes to the rows or the plan
-    // never reach a running job.
-    const Json snapshot = args;
     std::unique_ptr<worker::Child> child;
     try {
-        child = make_child_(operation, snapshot, id);
+        // The child receives the arguments as it starts, so later changes to the rows or the
+        // plan never reach a running job.
+        child = make_child_(operation, args, id);
     } catch (const std::exception& failure) {
         // Nothing was started and no job exists yet.
         error(START_FAILED + QString::fromUtf8(failure.what()) + _cleanup_note());
@@ -222,20 +220,7 @@ void App::_finish(const std::shared_ptr<Job>& finished) {
 }
 
 bool App::_stop_worker(const std::shared_ptr<Job>& stopped) {
-    worker::Child& child = *stopped->process;
-    try {
-        if (child.alive()) {
-            child.terminate();
-            child.join(std::chrono::milliseconds(STOP_WAIT_MS));
-        }
-        if (child.alive()) {
-            child.kill();
-            child.join(std::chrono::milliseconds(STOP_WAIT_MS));
-        }
-        return !child.alive();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return worker::stop_child(*stopped->process, std::chrono::milliseconds(STOP_WAIT_MS));
 }
 
 void App::_failed(const std::shared_ptr<Job>& failed, QString message) {

@@ -192,7 +192,7 @@ bool stop_child(Child& child, std::chrono::milliseconds wait) {
         if (child.join(wait)) return true;
         child.kill();
         return child.join(wait);
-    } catch (const std::runtime_error&) {
+    } catch (const std::exception&) {
         return false;
     }
 }
