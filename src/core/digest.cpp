@@ -1,8 +1,12 @@
 #include "core/digest.h"
 
+#include "platform/platform.h"
+
 #include <openssl/evp.h>
 
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace ostrevane::core {
 namespace {
@@ -48,6 +52,19 @@ std::string sha256_hex(std::string_view data) {
     Sha256 hash;
     hash.update(data);
     return hash.hex();
+}
+
+std::string file_sha256(const std::filesystem::path& path) {
+    try {
+        platform::InputFile file = platform::InputFile::open(path);
+        Sha256 digest;
+        std::vector<char> chunk(std::size_t{1} << 16);
+        while (std::size_t n = file.read(chunk.data(), chunk.size())) digest.update(std::string_view(chunk.data(), n));
+        file.close();
+        return digest.hex();
+    } catch (const std::system_error& failure) {
+        throw std::system_error(failure.code(), path.string());
+    }
 }
 
 }  // namespace ostrevane::core

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -7,6 +8,10 @@ namespace ostrevane::core {
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view data);
+
+// SHA-256 of a whole file, read in chunks so that it is never held in memory whole. Throws
+// std::system_error naming the path when the file cannot be opened or read.
+std::string file_sha256(const std::filesystem::path& path);
 
 // Incremental SHA-256 for data read in chunks.
 class Sha256 {

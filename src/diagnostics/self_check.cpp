@@ -66,19 +66,6 @@ std::string read_whole(const fs::path& path) {
     return data;
 }
 
-std::string file_sha256(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail_with_errno(path);
-    core::Sha256 digest;
-    char chunk[1 << 16];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        digest.update(std::string_view(chunk, static_cast<std::size_t>(in.gcount())));
-    }
-    if (in.bad()) fail_with_errno(path);
-    return digest.hex();
-}
-
 // A new one-page document as the PDF library makes it.
 void blank_document(QPDF& pdf) {
     pdf.emptyPDF();
@@ -154,8 +141,8 @@ public:
         const SamplePaths samples = env_.locate();
         const std::string source = path_text(samples.source_pdf);
         const std::string target = path_text(samples.target_pdf);
-        const std::string source_digest = file_sha256(samples.source_pdf);
-        const std::string target_digest = file_sha256(samples.target_pdf);
+        const std::string source_digest = core::file_sha256(samples.source_pdf);
+        const std::string target_digest = core::file_sha256(samples.target_pdf);
 
         const auto started = std::chrono::steady_clock::now();
 
@@ -173,7 +160,7 @@ public:
         for (Json& row : shifted) row["page"] = row.at("page").get<int>() + 1;
         require(rows_of(parsed) == shifted, EDITED_DIFFER);
         require(rows_of(parsed).size() == SAMPLE_BOOKMARKS && parsed.at("pages") == SAMPLE_PAGES, COUNTS_DIFFER);
-        require(file_sha256(samples.source_pdf) == source_digest && file_sha256(samples.target_pdf) == target_digest,
+        require(core::file_sha256(samples.source_pdf) == source_digest && core::file_sha256(samples.target_pdf) == target_digest,
                 INPUTS_CHANGED);
 
         // The CSV round trip through workers and publication.
@@ -215,7 +202,7 @@ public:
         saved_count(call("build_plan", {target, limit, 0}), ten_thousand.filename().string(), TEN_THOUSAND,
                     TEN_THOUSAND_FAILED);
         cases["BR07_ten_thousand"] = {
-            {"result", "PASS"}, {"saved", TEN_THOUSAND}, {"sha256", file_sha256(ten_thousand)}};
+            {"result", "PASS"}, {"saved", TEN_THOUSAND}, {"sha256", core::file_sha256(ten_thousand)}};
 
         Json over = limit;
         over.push_back(limit.at(0));
@@ -248,15 +235,19 @@ public:
         cases["F06_native_layout"] = window_check(target, core::_validate_rows(rows_of(info)),
                                                   core::_validate_rows(plan.at("rows")));
 
+        // Everything that can still fail comes first, so that a failing run adds only its error.
+        const Json pages = parsed.at("pages");
+        const std::size_t bookmarks = rows_of(parsed).size();
+        const Json digest = result.at("sha256");
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
         report["result"] = "PASS";
         report["seconds"] = std::round(elapsed.count() * 1000.0) / 1000.0;
         report["input_unchanged"] = true;
-        report["pdf_pages"] = parsed.at("pages");
-        report["bookmarks"] = rows_of(parsed).size();
+        report["pdf_pages"] = pages;
+        report["bookmarks"] = bookmarks;
         report["frozen_worker_roundtrip"] = true;
         report["qt_initialized"] = true;
-        report["sha256"] = result.at("sha256");
+        report["sha256"] = digest;
         report["note"] = NOTE;
     }
 

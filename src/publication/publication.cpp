@@ -4,46 +4,18 @@
 #include "core/errors.h"
 #include "platform/platform.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <memory>
-#include <vector>
 
 namespace ostrevane::publication {
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t CHUNK = std::size_t{1} << 20;
-
 // Absolute, with symbolic links resolved; the empty path is the current folder. A failure of
 // the file system passes on with its own text.
 fs::path resolved(const fs::path& path) {
     if (path.empty()) return fs::weakly_canonical(fs::current_path());
     return fs::weakly_canonical(fs::absolute(path));
-}
-
-[[noreturn]] void system_failure(const fs::path& path) {
-    throw std::system_error(errno, std::generic_category(), path.string());
-}
-
-// SHA-256 of the whole file, read in chunks so that it is never held in memory whole.
-std::string file_digest(const fs::path& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) system_failure(path);
-    core::Sha256 hash;
-    std::vector<char> chunk(CHUNK);
-    for (;;) {
-        std::size_t n = std::fread(chunk.data(), 1, chunk.size(), file.get());
-        if (n > 0) hash.update(std::string_view(chunk.data(), n));
-        if (n < chunk.size()) {
-            if (std::ferror(file.get())) system_failure(path);
-            break;
-        }
-    }
-    if (std::fclose(file.release()) != 0) system_failure(path);
-    return hash.hex();
 }
 
 // The checks against the StageResult: same path, same size, same digest.
@@ -66,7 +38,7 @@ void verify(const fs::path& stage, const core::Json& expected) {
         throw core::PatchError(SIZE_CHANGED);
     }
 
-    const std::string digest = file_digest(stage);
+    const std::string digest = core::file_sha256(stage);
     const core::Json* sha256 = expected.is_object() && expected.contains("sha256") ? &expected["sha256"] : nullptr;
     if (sha256 == nullptr || !sha256->is_string() || sha256->get_ref<const std::string&>() != digest) {
         throw core::PatchError(DIGEST_CHANGED);
