@@ -6,10 +6,9 @@ namespace ostrevane::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::chrono::seconds STOP_WAIT{1};
 
 [[noreturn]] void stop_and_refuse(worker::Child& child, const char* sentence) {
-    if (!worker::stop_child(child, STOP_WAIT)) throw WorkerStillRunning();
+    if (!worker::stop_child(child, worker::STOP_WAIT)) throw WorkerStillRunning();
     child.close_channel();
     throw core::PatchError(sentence);
 }
@@ -21,7 +20,7 @@ core::Json run_worker(const std::string& operation, const core::Json& args, std:
     auto child = worker::make_worker(operation, args);
     std::string error;
     if (!child->start(error)) {
-        if (!worker::stop_child(*child, STOP_WAIT)) throw WorkerStillRunning();
+        if (!worker::stop_child(*child, worker::STOP_WAIT)) throw WorkerStillRunning();
         throw core::PatchError(START_FAILED + error);
     }
 
@@ -30,7 +29,7 @@ core::Json run_worker(const std::string& operation, const core::Json& args, std:
         // A child that ended just as the wait ran out may still have posted: look once more.
         const bool ended = !child->alive();
         message = child->try_receive();
-        if (!message) stop_and_refuse(*child, ended ? STOPPED_UNEXPECTEDLY : OVER_TIME);
+        if (!message) stop_and_refuse(*child, ended ? worker::ENDED_WITHOUT_MESSAGE : OVER_TIME);
     }
 
     // The outcome counts only after a clean exit.

@@ -5,19 +5,18 @@
 
 #include "core/errors.h"
 #include "core/values.h"
+#include "worker/worker.h"
 
 #include <chrono>
 #include <string>
 
 namespace ostrevane::cli {
 
-inline constexpr std::chrono::seconds TIME_LIMIT{60};
+using worker::EXITED_ABNORMALLY;
+using worker::OVER_TIME;
+using worker::START_FAILED;
+using worker::TIME_LIMIT;
 
-inline constexpr const char* START_FAILED = "Could not start file processing: ";
-inline constexpr const char* OVER_TIME =
-    "This worker exceeded the 60-second processing limit. No final file was published. Try a smaller supported file.";
-inline constexpr const char* STOPPED_UNEXPECTEDLY = "The file worker stopped unexpectedly. No final file was published.";
-inline constexpr const char* EXITED_ABNORMALLY = "The worker exited abnormally. No final file was published.";
 inline constexpr const char* STOP_UNCONFIRMED = "Worker termination could not be confirmed";
 
 // A refusal after which the child may still run: its stage file must be left alone.

@@ -17,12 +17,8 @@ namespace ostrevane::gui {
 
 using core::Json;
 
-// Seconds a worker job may run, measured from the creation of its record.
-inline constexpr int TIME_LIMIT = 60;
 // Milliseconds between two polls of a running job.
 inline constexpr int POLL_INTERVAL_MS = 80;
-// Milliseconds granted to a child after terminate, and again after kill.
-inline constexpr int STOP_WAIT_MS = 1000;
 
 inline constexpr const char* PREPARING = "PREPARING";
 inline constexpr const char* STOP_UNCONFIRMED = "STOP_UNCONFIRMED";

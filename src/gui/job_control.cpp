@@ -20,16 +20,16 @@
 namespace ostrevane::gui {
 namespace {
 
+using worker::ENDED_WITHOUT_MESSAGE;
+using worker::EXITED_ABNORMALLY;
+using worker::OVER_TIME;
+using worker::START_FAILED;
+
 constexpr const char* JOB_RUNNING = "An operation is running. Wait or cancel it first.";
 constexpr const char* START_UNCONFIRMED =
     "Worker start failed and stop is unconfirmed. New operations are blocked; temporary files are retained.";
-constexpr const char* START_FAILED = "Could not start file processing: ";
 constexpr const char* PROCESSING = "Processing locally... Cancel is available. Worker limit: 60 seconds.";
 constexpr const char* CANCELLED_FOUND_ENDED = "Worker stopped. Cancelled before publication; input files are unchanged.";
-constexpr const char* OVER_TIME =
-    "This worker exceeded the 60-second processing limit. No final file was published. Try a smaller supported file.";
-constexpr const char* ENDED_WITHOUT_MESSAGE = "The file worker stopped unexpectedly. No final file was published.";
-constexpr const char* EXITED_ABNORMALLY = "The worker exited abnormally. No final file was published.";
 constexpr const char* NOTICE_FAILED = "Saved successfully. A completion notice failed: ";
 constexpr const char* CSV_NOT_APPLIED = "\n\nNew CSV was NOT applied. Previous rows remain: ";
 constexpr const char* CSV_NOT_APPLIED_END = ". Preview and confirm again.";
@@ -144,7 +144,8 @@ void App::poll(const std::optional<std::string>& job_id) {
 
     // The limit is tested before the message is fetched: a result that arrives late is
     // discarded with its job.
-    if (clock_() - current->started > TIME_LIMIT) {
+    // The limit counts from the creation of the job's record.
+    if (clock_() - current->started > static_cast<double>(worker::TIME_LIMIT.count())) {
         if (cancel()) error(OVER_TIME);
         return;
     }
@@ -220,7 +221,7 @@ void App::_finish(const std::shared_ptr<Job>& finished) {
 }
 
 bool App::_stop_worker(const std::shared_ptr<Job>& stopped) {
-    return worker::stop_child(*stopped->process, std::chrono::milliseconds(STOP_WAIT_MS));
+    return worker::stop_child(*stopped->process, worker::STOP_WAIT);
 }
 
 void App::_failed(const std::shared_ptr<Job>& failed, QString message) {

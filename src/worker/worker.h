@@ -22,6 +22,18 @@ using core::Json;
 // The private first argument that marks a worker child; no user would type it.
 inline constexpr const char* WORKER_FLAG = "--ostrevane-internal-worker-child";
 
+// The limit every file operation runs under, and how long a stop waits after terminate and
+// again after kill.
+inline constexpr std::chrono::seconds TIME_LIMIT{60};
+inline constexpr std::chrono::milliseconds STOP_WAIT{1000};
+
+// What the parent says when a worker fails it, in the window and on the command line alike.
+inline constexpr const char* START_FAILED = "Could not start file processing: ";
+inline constexpr const char* OVER_TIME =
+    "This worker exceeded the 60-second processing limit. No final file was published. Try a smaller supported file.";
+inline constexpr const char* ENDED_WITHOUT_MESSAGE = "The file worker stopped unexpectedly. No final file was published.";
+inline constexpr const char* EXITED_ABNORMALLY = "The worker exited abnormally. No final file was published.";
+
 // The five operation names a worker accepts, compared exactly.
 inline constexpr const char* OPERATIONS[] = {"load_csv", "read_pdf", "apply_plan", "build_plan", "export_csv_stage"};
 
