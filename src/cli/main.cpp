@@ -133,8 +133,7 @@ Json rows_from(const std::string& path) {
 // Runs `operation` with `args` and a new stage path beside `destination` as its last argument,
 // then publishes the stage under `destination`. A stage that is not published is removed.
 Json write_staged(const std::string& operation, Json args, const std::string& destination, const char* extension) {
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(destination, ec))) throw PatchError(OUTPUT_EXISTS);
+    if (ostrevane::core::entry_exists(destination)) throw PatchError(OUTPUT_EXISTS);
 
     const fs::path stage = ostrevane::worker::stage_path(destination, extension);
     args.push_back(stage.string());

@@ -41,6 +41,11 @@ fs::path _path(std::string_view text) { return resolve(std::string(text)); }
 
 fs::path _path(const fs::path& path) { return resolve(path.string()); }
 
+bool entry_exists(const fs::path& path) noexcept {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
 Bytes _bytes(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec))) throw PatchError(NOT_A_FILE);

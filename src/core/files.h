@@ -24,6 +24,10 @@ std::filesystem::path _path(const Json& value);
 std::filesystem::path _path(std::string_view text);
 std::filesystem::path _path(const std::filesystem::path& path);
 
+// Whether anything stands at the path: a file, a folder, a symbolic link, dangling or not. A
+// path whose status cannot be read counts as free; creating a file there fails on its own.
+bool entry_exists(const std::filesystem::path& path) noexcept;
+
 // The whole content of a regular file of 1 to MAX_BYTES bytes.
 Bytes _bytes(const std::filesystem::path& path);
 

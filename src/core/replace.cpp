@@ -59,12 +59,6 @@ const Json& field(const Json& record, const char* key) {
     return it == record.end() ? absent : *it;
 }
 
-bool entry_exists(const std::filesystem::path& path) {
-    std::error_code ec;
-    auto status = std::filesystem::symlink_status(path, ec);
-    return std::filesystem::exists(status);
-}
-
 // The leaf values items have in common. Direct scalars cannot be changed and are written in
 // place wherever they occur, so one object serves every item that needs the value: an item
 // costs up to five objects fewer to make and to free, and formatting a real, the dearest step

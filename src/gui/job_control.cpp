@@ -48,10 +48,9 @@ constexpr const char* REMAIN_TEXT =
 // The identifier of a job: a new random version-4 UUID as 32 lower-case hexadecimal digits.
 std::string new_job_id() { return QUuid::createUuid().toString(QUuid::Id128).toLower().toStdString(); }
 
-QStringList sorted(const std::set<QString>& paths) {
-    QStringList list;
-    for (const auto& path : paths) list.push_back(path);
-    return list;  // std::set keeps them sorted
+// The remaining stage files, in order (a set keeps them sorted), joined by `separator`.
+QString listed(const std::set<QString>& paths, const QString& separator) {
+    return QStringList(paths.begin(), paths.end()).join(separator);
 }
 
 }  // namespace
@@ -234,12 +233,12 @@ void App::_failed(const std::shared_ptr<Job>& failed, QString message) {
 
 QString App::_cleanup_note() const {
     if (residual_stages.empty()) return {};
-    return CLEANUP_PENDING + sorted(residual_stages).join(QStringLiteral("; "));
+    return CLEANUP_PENDING + listed(residual_stages, QStringLiteral("; "));
 }
 
 void App::error(QString text) {
     status.set(STOPPED);
-    if (!residual_stages.empty()) text += FILES_REMAIN + sorted(residual_stages).join(QStringLiteral("\n"));
+    if (!residual_stages.empty()) text += FILES_REMAIN + listed(residual_stages, QStringLiteral("\n"));
     dialogs_->error(root, OWNER_TITLE, text);
 }
 
@@ -289,7 +288,7 @@ void App::close() {
     const std::set<QString> snapshot = residual_stages;
     for (const auto& path : snapshot) cleanup_stage(path);
     if (!residual_stages.empty()) {
-        dialogs_->warning(root, REMAIN_TITLE, REMAIN_TEXT + sorted(residual_stages).join(QStringLiteral("\n")));
+        dialogs_->warning(root, REMAIN_TITLE, REMAIN_TEXT + listed(residual_stages, QStringLiteral("\n")));
     }
     root->destroy_window();
 }

@@ -1,8 +1,7 @@
 #include "gui/output_paths.h"
 
+#include "core/files.h"
 #include "worker/stage_name.h"
-
-#include <system_error>
 
 namespace ostrevane::gui {
 
@@ -10,11 +9,7 @@ std::filesystem::path file_path(const QString& text) { return std::filesystem::p
 
 QString path_text(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 
-bool anything_at(const QString& path) {
-    std::error_code failure;
-    const auto kind = std::filesystem::symlink_status(file_path(path), failure).type();
-    return kind != std::filesystem::file_type::not_found && kind != std::filesystem::file_type::none;
-}
+bool anything_at(const QString& path) { return core::entry_exists(file_path(path)); }
 
 QString new_stage_path(const QString& chosen, std::string_view extension) {
     return path_text(worker::stage_path(file_path(chosen), extension));

@@ -34,9 +34,6 @@ inline constexpr const char* OVER_TIME =
 inline constexpr const char* ENDED_WITHOUT_MESSAGE = "The file worker stopped unexpectedly. No final file was published.";
 inline constexpr const char* EXITED_ABNORMALLY = "The worker exited abnormally. No final file was published.";
 
-// The five operation names a worker accepts, compared exactly.
-inline constexpr const char* OPERATIONS[] = {"load_csv", "read_pdf", "apply_plan", "build_plan", "export_csv_stage"};
-
 // Runs one operation and returns the one message: {"job_id", "ok", "payload"} when a job
 // identifier is given, otherwise {"ok", "payload"}. Never throws for a failed operation.
 Json worker(const std::string& operation, const Json& args, const std::optional<std::string>& job_id = std::nullopt);
