@@ -190,6 +190,18 @@ TEST(Preview, RefusedPlanLeavesNoPlan) {
     EXPECT_EQ(h.dialogs->boxes[0].text, "Page offset must be a whole number between -3000 and 3000.");
 }
 
+// A worker that answers with something that is not a plan: refused as unreadable, no plan.
+TEST(Preview, UnreadablePlanLeavesNoPlan) {
+    AppHarness h;
+    previewed(*h.app);
+    h.app->preview();
+    finish_job(h, true, Json{{"pages", "many"}});
+    EXPECT_FALSE(h.app->plan);
+    EXPECT_FALSE(h.app->save_button->isEnabled());
+    ASSERT_EQ(h.dialogs->boxes.size(), 1u);
+    EXPECT_EQ(h.dialogs->boxes[0].text, "The file worker returned an unreadable result. Nothing was changed.");
+}
+
 TEST(ImportCsv, CancelledDialogChangesNothing) {
     AppHarness h;
     previewed(*h.app);
@@ -229,6 +241,26 @@ TEST(ImportCsv, LoadedRowsReplaceTheCurrentOnes) {
     EXPECT_EQ(app.offset.get(), "2");
     EXPECT_EQ(app.source_label.get(), "report.pdf - 3 pages, 1 bookmarks");
     EXPECT_FALSE(app.save_button->isEnabled());
+}
+
+// Rows from the worker pass the row gate again; a row that fails is named, and the previous
+// rows stay, as after a refusal.
+TEST(ImportCsv, RowsThatFailTheRowGateKeepThePreviousRows) {
+    AppHarness h;
+    gui::App& app = *h.app;
+    app.rows = {{1, "Kept", 1, "#000000", false, false}};
+    app.rows_origin.set("Source PDF: report.pdf");
+    previewed(app);
+    h.dialogs->answers.push_back("/home/me/edited.csv");
+    app.import_rows();
+    finish_job(h, true, Json::array({Json{{"depth", "one"}}}));
+    ASSERT_EQ(h.dialogs->boxes.size(), 1u);
+    EXPECT_EQ(h.dialogs->boxes[0].text,
+              "Bookmark row 1: use exactly depth, title, page, color, bold and italic.\n\nNew CSV was NOT applied. "
+              "Previous rows remain: Source PDF: report.pdf. Preview and confirm again.");
+    ASSERT_EQ(app.rows.size(), 1u);
+    EXPECT_EQ(app.rows[0].title, "Kept");
+    EXPECT_EQ(app.rows_origin.get(), "Source PDF: report.pdf");
 }
 
 TEST(ImportCsv, FailureNamesThePreviousRows) {
