@@ -22,6 +22,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace ostrevane::core {
@@ -59,19 +60,37 @@ const Json& field(const Json& record, const char* key) {
     return it == record.end() ? absent : *it;
 }
 
-// The leaf values items have in common. Direct scalars cannot be changed and are written in
-// place wherever they occur, so one object serves every item that needs the value: an item
-// costs up to five objects fewer to make and to free, and formatting a real, the dearest step
-// of building an item, happens once per component value.
-class SharedScalars {
-public:
-    QPDFObjectHandle fit() { return fit_; }
+int hex_byte(const std::string& color, std::size_t at) { return std::stoi(color.substr(at, 2), nullptr, 16); }
 
-    // byte / 255 with six places, so that 0 and 1 stay reals and every byte reads back as itself.
-    QPDFObjectHandle component(int byte) {
-        auto& slot = components_.at(static_cast<std::size_t>(byte));
-        if (!slot.isInitialized()) slot = QPDFObjectHandle::newReal(byte / 255.0, 6, false);
+// The values items have in common. Direct objects are written in place wherever they occur and
+// are never changed once made here, so one object serves every item that needs the value: the
+// fit-page destination of each page, each colour, each style. An item then costs up to seven
+// objects fewer to make and to free, and formatting a real, the dearest step of building an
+// item, happens once per component value.
+class SharedValues {
+public:
+    explicit SharedValues(const std::vector<QPDFObjectHandle>& pages) : pages_(pages), destinations_(pages.size()) {}
+
+    // [page /Fit] for a one-based page.
+    QPDFObjectHandle destination(int page) {
+        auto& slot = destinations_.at(static_cast<std::size_t>(page - 1));
+        if (!slot.isInitialized()) {
+            slot = QPDFObjectHandle::newArray();
+            slot.appendItem(pages_.at(static_cast<std::size_t>(page - 1)));
+            slot.appendItem(fit_);
+        }
         return slot;
+    }
+
+    // The /C array for "#RRGGBB": each byte / 255 with six places, so that 0 and 1 stay reals
+    // and every byte reads back as itself.
+    QPDFObjectHandle color(const std::string& rgb) {
+        auto [it, fresh] = colors_.try_emplace(rgb);
+        if (fresh) {
+            it->second = QPDFObjectHandle::newArray();
+            for (std::size_t at : {1U, 3U, 5U}) it->second.appendItem(component(hex_byte(rgb, at)));
+        }
+        return it->second;
     }
 
     QPDFObjectHandle flags(int value) {
@@ -81,12 +100,19 @@ public:
     }
 
 private:
+    QPDFObjectHandle component(int byte) {
+        auto& slot = components_.at(static_cast<std::size_t>(byte));
+        if (!slot.isInitialized()) slot = QPDFObjectHandle::newReal(byte / 255.0, 6, false);
+        return slot;
+    }
+
+    const std::vector<QPDFObjectHandle>& pages_;
     QPDFObjectHandle fit_ = QPDFObjectHandle::newName("/Fit");
+    std::vector<QPDFObjectHandle> destinations_;
+    std::unordered_map<std::string, QPDFObjectHandle> colors_;
     std::array<QPDFObjectHandle, 256> components_;
     std::array<QPDFObjectHandle, 4> flags_;
 };
-
-int hex_byte(const std::string& color, std::size_t at) { return std::stoi(color.substr(at, 2), nullptr, 16); }
 
 // Replaces the catalog's outline by one item per row, all open, each pointing at its page with
 // the fit-page view. Items are indirect objects so that every link is a reference.
@@ -101,7 +127,7 @@ void write_outline(QPDF& q, const std::vector<QPDFObjectHandle>& pages, const Ro
     int root_last = -1;
     std::vector<int> path;  // indices of the items on the current branch
     items.reserve(rows.size());
-    SharedScalars shared;
+    SharedValues shared(pages);
     for (const BookmarkRow& row : rows) {
         path.resize(static_cast<std::size_t>(row.depth - 1));
         QPDFObjectHandle parent = path.empty() ? root : items[static_cast<std::size_t>(path.back())];
@@ -110,15 +136,8 @@ void write_outline(QPDF& q, const std::vector<QPDFObjectHandle>& pages, const Ro
         QPDFObjectHandle item = QPDFObjectHandle::newDictionary();
         item.replaceKey("/Title", QPDFObjectHandle::newString(QUtil::utf8_to_utf16(row.title)));
         item.replaceKey("/Parent", parent);
-        QPDFObjectHandle dest = QPDFObjectHandle::newArray();
-        dest.appendItem(pages.at(static_cast<std::size_t>(row.page - 1)));
-        dest.appendItem(shared.fit());
-        item.replaceKey("/Dest", dest);
-        if (row.color != "#000000") {
-            QPDFObjectHandle c = QPDFObjectHandle::newArray();
-            for (std::size_t at : {1U, 3U, 5U}) c.appendItem(shared.component(hex_byte(row.color, at)));
-            item.replaceKey("/C", c);
-        }
+        item.replaceKey("/Dest", shared.destination(row.page));
+        if (row.color != "#000000") item.replaceKey("/C", shared.color(row.color));
         int flags = (row.bold ? 2 : 0) | (row.italic ? 1 : 0);
         if (flags != 0) item.replaceKey("/F", shared.flags(flags));
         item = q.makeIndirectObject(item);

@@ -126,6 +126,18 @@ TEST(ApplyPlan, ShiftedRowsLandOnTheirShiftedPages) {
     EXPECT_EQ(qpdf_outline(output), Json::parse(R"([[1,"a",2],[1,"b",3],[2,"c",4],[1,"d",5]])"));
 }
 
+TEST(ApplyPlan, ItemsOnOnePageOrOfOneColourKeepTheirOwnValues) {
+    TempDir dir;
+    auto target = dir.write("target.pdf", rich_pdf());
+    Json rows = Json::array({row(1, "a", 2, "#FF8000"), row(1, "b", 2, "#FF8000", true), row(2, "c", 2, "#00FF00"),
+                             row(2, "d", 3, "#FF8000", false, true), row(1, "e", 2)});
+    Json plan = build_plan(target.string(), rows);
+    auto output = dir / "out.pdf";
+    apply_plan(plan, output.string());
+    EXPECT_EQ(read_pdf(output.string())["rows"], plan["rows"]);
+    EXPECT_EQ(qpdf_outline(output), planned_outline(plan["rows"]));
+}
+
 TEST(ApplyPlan, VersionsOfTheOutput) {
     TempDir dir;
     struct Case {
