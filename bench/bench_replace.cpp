@@ -2,6 +2,9 @@
 // target in the same run. Each measurement runs in a child process of its own, so that its
 // peak memory is its own. Run by hand: bench_replace [folder for the targets]
 //
+// Both measurements run with the heap set up as in a worker child, where the operations run in
+// the program.
+//
 // Goals: build_plan + apply_plan at most 4 times the plain rewrite, and a peak memory of at
 // most 4 times the target's size.
 
@@ -9,6 +12,7 @@
 #include "core/files.h"
 #include "core/plan.h"
 #include "core/replace.h"
+#include "platform/platform.h"
 #include "support/rich_pdf.h"
 #include "support/temp_dir.h"
 
@@ -70,7 +74,9 @@ void plain_rewrite(const fs::path& target) {
     if (w.getBufferSharedPointer()->getSize() == 0) throw std::runtime_error("nothing written");
 }
 
-void replace(const fs::path& target, const fs::path& output, int rows) {
+// The rows a user would have checked; made before the clock starts, since they reach the
+// operations ready made.
+core::Json bookmark_rows(int rows) {
     core::Json list = core::Json::array();
     for (int i = 0; i < rows; ++i) {
         int depth = i == 0 ? 1 : 1 + i % 3;
@@ -81,7 +87,11 @@ void replace(const fs::path& target, const fs::path& output, int rows) {
                                   {"bold", i % 3 == 0},
                                   {"italic", i % 5 == 0}});
     }
-    core::Json plan = core::build_plan(target.string(), list);
+    return list;
+}
+
+void replace(const fs::path& target, const fs::path& output, const core::Json& rows) {
+    core::Json plan = core::build_plan(target.string(), rows);
     core::apply_plan(plan, output.string());
 }
 
@@ -130,12 +140,14 @@ int measure(char** argv) {
     const std::string what = argv[2];
     const fs::path target = argv[3], output = argv[4];
     const int rows = std::stoi(argv[5]);
+    platform::prepare_worker_heap();
     try {
+        const core::Json list = what == "plain" ? core::Json() : bookmark_rows(rows);
         auto start = std::chrono::steady_clock::now();
         if (what == "plain") {
             plain_rewrite(target);
         } else {
-            replace(target, output, rows);
+            replace(target, output, list);
         }
         double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         rusage usage{};

@@ -111,6 +111,11 @@ std::error_code remove_file(const std::filesystem::path& path) noexcept;
 void* allocate_large(std::size_t size);
 void release_large(void* block, std::size_t size) noexcept;
 
+// Sets up the heap of a process that parses whole documents and frees them again, as a worker
+// child does. Call it before the work starts; it changes no result, only how fast freed memory
+// is reused.
+void prepare_worker_heap() noexcept;
+
 // Makes the calling process end when its parent ends. `expected_parent` is the process id the
 // parent had when it started this child; if the parent is already gone, the process ends now.
 void end_with_parent(std::int64_t expected_parent);

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <new>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
@@ -169,6 +172,17 @@ void release_large(void* block, std::size_t size) noexcept {
 std::error_code remove_file(const std::filesystem::path& path) noexcept {
     if (::unlink(path.c_str()) != 0) return std::error_code(errno, std::generic_category());
     return {};
+}
+
+void prepare_worker_heap() noexcept {
+#if defined(__GLIBC__)
+    // A parsed PDF is tens of thousands of small blocks. glibc keeps freed small blocks apart in
+    // fast bins and merges them all in one pass when a larger block is next asked for; a worker
+    // frees and parses whole documents in turn, so those passes cost more than merging each
+    // block as it is freed. Without fast bins, replacing a 10,000-item outline measured about a
+    // tenth faster (bench_replace), and reading one no slower.
+    ::mallopt(M_MXFAST, 0);
+#endif
 }
 
 void end_with_parent(std::int64_t expected_parent) {

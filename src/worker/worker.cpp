@@ -132,6 +132,7 @@ Json worker(const std::string& operation, const Json& args, const std::optional<
 
 std::optional<int> run_if_worker_child(int argc, char** argv) {
     if (argc < 2 || std::strcmp(argv[1], WORKER_FLAG) != 0) return std::nullopt;
+    platform::prepare_worker_heap();
     if (argc >= 3) {
         std::string_view text(argv[2]);
         std::int64_t parent = 0;
