@@ -55,7 +55,9 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 // The elements of `args` as positional arguments: a list of `least` to `most` values.
 void fit(const std::string& operation, const Json& args, std::size_t least, std::size_t most) {
     if (!args.is_array()) {
-        throw std::invalid_argument(operation + " needs its arguments as a list, not a " + args.type_name() + ".");
+        std::string type = args.type_name();
+        const char* article = type == "object" || type == "array" ? "an " : "a ";
+        throw std::invalid_argument(operation + " needs its arguments as a list, not " + article + type + ".");
     }
     if (args.size() >= least && args.size() <= most) return;
     std::string wanted = least == most ? plural(least, "argument", "arguments")

@@ -2,10 +2,13 @@
 // worker's own function and through a real child of this program.
 
 #include "core/files.h"
+#include "platform/platform.h"
 #include "worker/worker.h"
 #include "worker/worker_process.h"
 
 #include "support/temp_dir.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,12 @@ Json through_child(const std::string& operation, const Json& args, const std::op
         return Json();
     }
     return *message;
+}
+
+// A worker child of this program handed `request` as it stands.
+WorkerProcess raw_child(const std::string& request) {
+    return WorkerProcess(QFile::decodeName(platform::executable_path().c_str()), {QString::fromLatin1(WORKER_FLAG)},
+                         QByteArray(request.data(), static_cast<qsizetype>(request.size())));
 }
 
 Json failure(const std::string& text, const std::optional<std::string>& job_id = {}) {
@@ -99,13 +108,48 @@ TEST(Worker, AnArgumentListThatDoesNotFitGivesATextNotACrash) {
         {"build_plan", Json::array({"t.pdf"}), "build_plan takes 2 to 3 arguments but 1 was given."},
         {"build_plan", Json::array({"t.pdf", Json::array(), 0, 1}), "build_plan takes 2 to 3 arguments but 4 were given."},
         {"export_csv_stage", Json("rows"), "export_csv_stage needs its arguments as a list, not a string."},
-        {"read_pdf", Json::object(), "read_pdf needs its arguments as a list, not a object."},
+        {"read_pdf", Json::object(), "read_pdf needs its arguments as a list, not an object."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.operation) + " " + c.args.dump());
         EXPECT_EQ(worker(c.operation, c.args), failure(c.text));
     }
     EXPECT_EQ(through_child("read_pdf", Json::array()), failure("read_pdf takes 1 argument but 0 were given."));
+}
+
+TEST(Worker, ARequestThatIsNoRequestStillGetsItsOneMessage) {
+    constexpr const char* UNREADABLE = "The worker request is not readable.";
+    struct Case {
+        const char* request;
+        Json message;
+    };
+    const Case cases[] = {
+        {"", failure(UNREADABLE)},
+        {"{\"operation\": \"read_pdf\", \"args\": [", failure(UNREADABLE)},
+        {"[\"read_pdf\", []]", failure(UNREADABLE)},
+        {"{\"args\": [], \"job_id\": \"j\"}", failure(UNREADABLE, "j")},
+        {"{\"operation\": 7, \"args\": []}", failure(UNREADABLE)},
+        {"{\"operation\": \"read_pdf\", \"job_id\": \"j\"}", failure(UNREADABLE, "j")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("request '") + c.request + "'");
+        WorkerProcess child = raw_child(c.request);
+        std::string error;
+        ASSERT_TRUE(child.start(error)) << error;
+        EXPECT_EQ(child.receive(30s), c.message);
+        EXPECT_TRUE(child.join(30s));
+        EXPECT_EQ(child.exit_code(), 0);
+    }
+}
+
+TEST(Worker, AChildIsStartedOnce) {
+    WorkerProcess child = raw_child("{\"operation\": \"none\", \"args\": []}");
+    std::string error;
+    ASSERT_TRUE(child.start(error)) << error;
+    EXPECT_FALSE(child.start(error));
+    EXPECT_EQ(error, "The worker was already started.");
+    EXPECT_EQ(child.receive(30s), failure(UNSUPPORTED));
+    EXPECT_TRUE(child.join(30s));
 }
 
 TEST(Worker, AFailureWithoutTextIsNamedByItsType) {
