@@ -225,6 +225,7 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
         PdfVersion v = output_version(versions);
         Bytes bytes = serialise(q, v, target_size + rows.size() * 256 + 65536);
         document.reset();
+        if (hooks.after_serialise) hooks.after_serialise(bytes);
 
         std::string written_digest = sha256_hex(bytes);
         std::unique_ptr<Document> result = _reader(std::move(bytes));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/bytes.h"
 #include "core/values.h"
 
 #include <functional>
@@ -11,9 +12,11 @@ namespace ostrevane::core {
 Json apply_plan(const Json& plan, const Json& output_path);
 
 // Points inside apply_plan where a test can act, to show what happens when the world changes
-// under a running save. apply_plan itself runs with none.
+// under a running save, and that every check of the output can refuse. apply_plan itself runs
+// with none.
 struct ApplyHooks {
-    std::function<void()> before_target_rehash;  // after every check of the output, before the target is read again
+    std::function<void(Bytes&)> after_serialise;  // the new file's bytes, before they are read back
+    std::function<void()> before_target_rehash;   // after every check of the output, before the target is read again
 };
 Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& hooks);
 

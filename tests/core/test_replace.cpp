@@ -266,6 +266,52 @@ TEST(ApplyPlan, TargetChangedWhileSaving) {
     EXPECT_FALSE(fs::exists(output));
 }
 
+TEST(ApplyPlan, EachCheckOfTheReadBackOutputCanRefuse) {
+    TempDir dir;
+    const std::string bytes = rich_pdf();
+    const auto target = dir.write("target.pdf", bytes);
+    const Json plan = build_plan(target.string(), Json::array({row(1, "Intro", 1, "#FF8000", true)}));
+    const auto output = dir / "out.pdf";
+
+    // Each case changes the written bytes in place, at the same length, so the file still
+    // passes the gate and only the check named fails.
+    auto replace_once = [](Bytes& written, const std::string& from, const std::string& to) {
+        std::string_view view(written.data(), written.size());
+        std::size_t at = view.find(from);
+        ASSERT_NE(at, std::string_view::npos) << from;
+        ASSERT_EQ(view.find(from, at + 1), std::string_view::npos) << from;
+        ASSERT_EQ(from.size(), to.size());
+        std::copy(to.begin(), to.end(), written.data() + at);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> tamper;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"another header version", [&](Bytes& b) { replace_once(b, "%PDF-1.7", "%PDF-1.6"); },
+         "PDF version preservation verification failed; no output was created."},
+        {"another title", [&](Bytes& b) { replace_once(b, "<feff0049006e00740072006f>", "<feff0049006e00740072006e>"); },
+         "Output bookmark verification failed; no output was created."},
+        {"another colour", [&](Bytes& b) { replace_once(b, "0.501961", "0.401961"); },
+         "Output bookmark verification failed; no output was created."},
+        {"another document information value", [&](Bytes& b) { replace_once(b, "(raw bytes)", "(raw bytez)"); },
+         "PDF preservation verification failed; no output was created."},
+        {"a failure that names no reason", [](Bytes&) { throw std::runtime_error("disk on fire"); },
+         "The PDF could not be cloned and verified safely; no output was created."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplyHooks hooks;
+        hooks.after_serialise = c.tamper;
+        EXPECT_PATCH_ERROR(_apply_plan(plan, output.string(), hooks), c.sentence);
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_EQ(read_file(target), bytes);
+    }
+    // Untouched, the same plan is written.
+    EXPECT_NO_THROW(apply_plan(plan, output.string()));
+}
+
 TEST(ApplyPlan, RefusesAnOutputWhoseCatalogTheWriterWouldChange) {
     // The writer rewrites the ADBE extension's base version to the header it writes, so this
     // catalog cannot be kept unchanged, and the preservation check must catch it.
