@@ -299,10 +299,13 @@ void export_csv(const Json& rows, const Json& path) {
     write_rows(valid, _path(path));
 }
 
-Json export_csv_stage(const Json& rows, const Json& path) {
+Json export_csv_stage(const Json& rows, const Json& path) { return _export_csv_stage(rows, path, CsvStageHooks{}); }
+
+Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& hooks) {
     Rows snapshot = _validate_rows(rows);
     fs::path output = _path(path);
     write_rows(snapshot, output);
+    if (hooks.after_write) hooks.after_write(output);
     // The stage is only worth publishing if it reads back as the very rows it was made from.
     Bytes data = _bytes(output);
     if (rows_from_csv(data) != snapshot) throw PatchError(CSV_ROUND_TRIP);

@@ -11,6 +11,8 @@
 #include "core/rows.h"
 #include "core/values.h"
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,13 @@ void export_csv(const Json& rows, const Json& path);
 // Writes the rows to a stage file, proves it by loading it back, returns the StageResult
 // {output_path, sha256, bytes, row_count, kind "CSV"}.
 Json export_csv_stage(const Json& rows, const Json& path);
+
+// A point inside export_csv_stage where a test can change the stage file, to show that the
+// read-back check refuses. export_csv_stage itself runs with none.
+struct CsvStageHooks {
+    std::function<void(const std::filesystem::path&)> after_write;
+};
+Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& hooks);
 // Reads a bookmark CSV file strictly; returns the validated rows as plain records.
 Json load_csv(const Json& path);
 

@@ -4,6 +4,7 @@
 #include "support/expect.h"
 #include "support/temp_dir.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,35 @@ TEST(Csv, ExportNeverReplacesAFileAndWritesNothingForBadRows) {
     EXPECT_PATCH_ERROR(export_csv_stage(Json::array({row(2, "A", 1)}), path_text(dir / "none.csv")),
                        "Bookmark row 1: depth must start at 1 and increase by at most one, up to 32.");
     EXPECT_FALSE(fs::exists(dir / "none.csv"));
+}
+
+TEST(Csv, AStageThatDoesNotReadBackAsItsRowsIsRefused) {
+    TempDir dir;
+    const Json rows = Json::array({row(1, "Alpha", 1), row(2, "Beta", 2)});
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> edit;
+        const char* sentence;
+    };
+    const Case cases[] = {
+        {"a title changed", [](std::string s) { s[s.find("Beta")] = 'Z'; return s; },
+         "CSV round-trip verification failed. No final CSV was published."},
+        {"a row more", [](std::string s) { return s + "1,'Gamma,3,#000000,false,false\r\n"; },
+         "CSV round-trip verification failed. No final CSV was published."},
+        {"bytes that are no UTF-8", [](std::string s) { s[s.find("Beta")] = '\xff'; return s; }, INVALID_CSV},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CsvStageHooks hooks;
+        hooks.after_write = [&](const fs::path& stage) {
+            std::string edited = c.edit(read_file(stage));
+            fs::remove(stage);
+            dir.write(stage.filename().string(), edited);
+        };
+        EXPECT_PATCH_ERROR(_export_csv_stage(rows, path_text(dir / (".ostrevane-" + std::to_string(++n) + ".csv")), hooks),
+                           c.sentence);
+    }
 }
 
 TEST(Csv, StageResultDescribesTheFileOnDisk) {
