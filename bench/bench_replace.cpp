@@ -100,6 +100,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// Each run measures the plain rewrite and then ours, back to back, so that both see the same
+// state of the machine; the time ratio reported is the median of the runs' own ratios.
 void scenario(const char* name, const fs::path& folder, const testing::RichPdf& options, int rows, int runs) {
     fs::path target = folder / (std::string(name) + ".pdf");
     {
@@ -109,7 +111,7 @@ void scenario(const char* name, const fs::path& folder, const testing::RichPdf& 
         std::fclose(f);
     }
     const double size_mib = static_cast<double>(fs::file_size(target)) / (1024.0 * 1024.0);
-    std::vector<double> plain_s, ours_s, plain_m, ours_m;
+    std::vector<double> plain_s, ours_s, plain_m, ours_m, ratios;
     for (int i = 0; i < runs; ++i) {
         fs::path output = folder / (std::string(name) + "-out.pdf");
         Measure p = in_child("plain", target, output, rows);
@@ -124,11 +126,15 @@ void scenario(const char* name, const fs::path& folder, const testing::RichPdf& 
         ours_s.push_back(o.seconds);
         plain_m.push_back(p.peak_mib);
         ours_m.push_back(o.peak_mib);
+        ratios.push_back(o.seconds / p.seconds);
     }
     double ps = median(plain_s), os = median(ours_s), pm = median(plain_m), om = median(ours_m);
-    std::printf("%-22s target %7.1f MiB, %5d rows | plain rewrite %6.2f s, %7.1f MiB peak | "
-                "plan+apply %6.2f s, %7.1f MiB peak | time x%.2f (goal <= 4), peak/target x%.2f (goal <= 4)\n",
-                name, size_mib, rows, ps, pm, os, om, os / ps, om / size_mib);
+    std::printf("%-12s target %6.1f MiB, %5d rows, %d runs | plain rewrite %5.2f s, %6.1f MiB peak | "
+                "plan+apply %5.2f s, %6.1f MiB peak | time x%.2f (runs x%.2f to x%.2f; goal <= 4), "
+                "peak/target x%.2f (goal <= 4)\n",
+                name, size_mib, rows, runs, ps, pm, os, om, median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                om / size_mib);
     fs::remove(target);
 }
 
@@ -164,14 +170,12 @@ int main(int argc, char** argv) {
     if (argc == 6 && std::string(argv[1]) == "--measure") return measure(argv);
     testing::TempDir scratch;
     fs::path folder = argc > 1 ? fs::path(argv[1]) : scratch.path();
-    const int runs = 3;
-
     testing::RichPdf pages3000;
     pages3000.pages = 3000;
-    scenario("3000-pages", folder, pages3000, 10000, runs);
+    scenario("3000-pages", folder, pages3000, 10000, 9);
 
     testing::RichPdf large = pages3000;
     large.image_bytes_per_page = 33500;  // about 100 MiB in all
-    scenario("100-MiB", folder, large, 50, runs);
+    scenario("100-MiB", folder, large, 50, 5);
     return 0;
 }
