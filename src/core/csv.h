@@ -48,6 +48,7 @@ struct CsvStageHooks {
     std::function<void(const std::filesystem::path&)> after_write;
 };
 Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& hooks);
+
 // Reads a bookmark CSV file strictly; returns the validated rows as plain records.
 Json load_csv(const Json& path);
 

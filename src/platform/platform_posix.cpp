@@ -179,8 +179,8 @@ void prepare_worker_heap() noexcept {
     // A parsed PDF is tens of thousands of small blocks. glibc keeps freed small blocks apart in
     // fast bins and merges them all in one pass when a larger block is next asked for; a worker
     // frees and parses whole documents in turn, so those passes cost more than merging each
-    // block as it is freed. Without fast bins, replacing a 10,000-item outline measured about a
-    // tenth faster (bench_replace), and reading one no slower.
+    // block as it is freed. Without fast bins, replacing a 10,000-item outline measured 5 to 8
+    // percent faster (bench_replace), and reading one no slower.
     ::mallopt(M_MXFAST, 0);
 #endif
 }

@@ -55,9 +55,9 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 // The elements of `args` as positional arguments: a list of `least` to `most` values.
 void fit(const std::string& operation, const Json& args, std::size_t least, std::size_t most) {
     if (!args.is_array()) {
-        std::string type = args.type_name();
-        const char* article = type == "object" || type == "array" ? "an " : "a ";
-        throw std::invalid_argument(operation + " needs its arguments as a list, not " + article + type + ".");
+        const std::string type = args.type_name();
+        throw std::invalid_argument(operation + " needs its arguments as a list, not " + (type == "object" ? "an " : "a ") +
+                                    type + ".");
     }
     if (args.size() >= least && args.size() <= most) return;
     std::string wanted = least == most ? plural(least, "argument", "arguments")
