@@ -29,4 +29,8 @@ public:
 core::Json run_worker(const std::string& operation, const core::Json& args,
                       std::chrono::milliseconds limit = TIME_LIMIT);
 
+// The same for a child that is made but not yet started: starts it, waits at most `limit` for
+// its message and its clean exit, and stops it otherwise. Tests hand it children that misbehave.
+core::Json run_child(worker::Child& child, std::chrono::milliseconds limit);
+
 }  // namespace ostrevane::cli

@@ -1,11 +1,18 @@
-// The command line's runner: an operation's result, its refusal, and a worker over its limit.
+// The command line's runner: an operation's result, its refusal, and each way a worker can fail
+// it, played by children of this program.
 
 #include "cli/run_worker.h"
 #include "core/files.h"
 
+#include "platform/platform.h"
+#include "worker/test_children.h"
+#include "worker/worker_process.h"
+
 #include "support/expect.h"
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -27,6 +34,44 @@ TEST(RunWorker, AWorkerOverItsLimitIsStoppedAndRefused) {
     auto pdf = dir.write("a.pdf", testing::simple_pdf(2).build());
     // No child starts, reads and answers within a millisecond.
     EXPECT_PATCH_ERROR(run_worker("read_pdf", Json::array({pdf.string()}), 1ms), OVER_TIME);
+}
+
+TEST(RunWorker, EachWayAWorkerFailsGivesItsSentence) {
+    struct Case {
+        const char* name;
+        QString program;
+        QStringList role;
+        std::chrono::milliseconds limit;
+        std::string sentence;
+    };
+    const QString self = QFile::decodeName(platform::executable_path().c_str());
+    const Case cases[] = {
+        {"a program that cannot start", QStringLiteral("/nonexistent/ostrevane-worker"), {}, 10s, START_FAILED},
+        {"a child that never posts", self, {"sleep"}, 500ms, OVER_TIME},
+        {"a child that posts and never ends", self, {"post-sleep"}, 2s, OVER_TIME},
+        {"a child that ends with half a message", self, {"truncated"}, 30s, worker::ENDED_WITHOUT_MESSAGE},
+        {"a child whose message was changed", self, {"garbled"}, 30s, worker::ENDED_WITHOUT_MESSAGE},
+        {"a child that posts and exits with 3", self, {"post-exit", "3"}, 30s, EXITED_ABNORMALLY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList arguments;
+        if (!c.role.isEmpty()) arguments << QString::fromLatin1(testing::TEST_CHILD_FLAG) << c.role;
+        worker::WorkerProcess child(c.program, arguments, QByteArray());
+        try {
+            run_child(child, c.limit);
+            ADD_FAILURE() << "no refusal";
+        } catch (const core::PatchError& refusal) {
+            const std::string text = refusal.what();
+            // The start failure goes on with the system's own words.
+            if (c.sentence == START_FAILED) {
+                EXPECT_TRUE(text.starts_with(c.sentence) && text.size() > c.sentence.size()) << text;
+            } else {
+                EXPECT_EQ(text, c.sentence);
+            }
+        }
+        EXPECT_FALSE(child.alive());
+    }
 }
 
 }  // namespace
