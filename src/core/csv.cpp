@@ -66,13 +66,6 @@ void append_number(Bytes& out, int n) {
 
 // ---- reading ---------------------------------------------------------------------------------
 
-// Code points of well-formed UTF-8: every byte that does not continue a sequence starts one.
-std::size_t code_points(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 // One record as read. Only the first cells are kept (a bookmark record has six; a seventh shows
 // that there are too many), so a record of a million commas costs no memory; the count covers
 // all of them.
@@ -153,7 +146,7 @@ private:
     // The content of a cell is its raw text less one quote of each doubled pair. A character
     // takes at least one byte, so characters are only counted when the bytes pass the limit.
     static void check_length(std::string_view raw, std::size_t doubled) {
-        if (raw.size() - doubled > CSV_MAX_CELL && code_points(raw) - doubled > CSV_MAX_CELL) {
+        if (raw.size() - doubled > CSV_MAX_CELL && code_point_count(raw) - doubled > CSV_MAX_CELL) {
             throw CsvFault("cell longer than the limit");
         }
     }

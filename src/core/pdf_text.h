@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace ostrevane::core {
 
@@ -26,15 +27,24 @@ void append_utf8(std::string& out, char32_t code_point);
 std::optional<std::u32string> utf8_code_points(std::string_view text, bool allow_surrogates);
 
 // The same walk without building a string: calls visit(code_point) for each code point in
-// order and returns false, having stopped early, when the bytes are not UTF-8 at all. Row
-// checks run it over every title, so it allocates nothing.
+// order and returns false, having stopped early, when the bytes are not UTF-8 at all. A visitor
+// that returns bool ends the walk by returning false; the walk then returns true. Row checks run
+// it over every title, so it allocates nothing.
 template <class Visit>
 bool for_each_utf8_code_point(std::string_view s, bool allow_surrogates, Visit&& visit) {
+    auto go_on = [&visit](char32_t c) {
+        if constexpr (std::is_same_v<std::invoke_result_t<Visit&, char32_t>, bool>) {
+            return visit(c);
+        } else {
+            visit(c);
+            return true;
+        }
+    };
     std::size_t i = 0;
     while (i < s.size()) {
         auto b0 = static_cast<unsigned char>(s[i]);
         if (b0 < 0x80) {
-            visit(static_cast<char32_t>(b0));
+            if (!go_on(static_cast<char32_t>(b0))) return true;
             ++i;
             continue;
         }
@@ -58,7 +68,7 @@ bool for_each_utf8_code_point(std::string_view s, bool allow_surrogates, Visit&&
         }
         if (c < min || c > 0x10FFFF) return false;
         if (c >= 0xD800 && c <= 0xDFFF && !allow_surrogates) return false;
-        visit(c);
+        if (!go_on(c)) return true;
         i += len;
     }
     return true;

@@ -38,43 +38,42 @@ bool color_ok(const std::string& s) {
 
 enum class TitleFault { none, shape, unicode };
 
-// The judgement of a title that is strict UTF-8 (so without surrogates): then a code point is a
-// byte that does not continue a sequence and a control is a single byte, so eight bytes are
-// looked at in one step and only the leading code points are decoded.
-TitleFault checked_title_fault(std::string_view title) {
+// Whether strict UTF-8 text holds a control a title may not have. Such controls are single
+// bytes there, so eight bytes are looked at in one step, and one by one only around a byte
+// below 0x20 or DEL.
+bool has_bad_control(std::string_view text) {
     constexpr std::uint64_t ONES = 0x0101010101010101ULL;
     constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
-    const auto* p = reinterpret_cast<const unsigned char*>(title.data());
-    const auto* end = p + title.size();
-    std::size_t count = 0;
-    bool control = false;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
     for (; end - p >= 8; p += 8) {
         std::uint64_t x;
         std::memcpy(&x, p, 8);
-        // Continuation bytes are 10xxxxxx; one bit per such byte, summed by one multiplication.
-        const std::uint64_t continuations = (x & ~(x << 1) & HIGHS) >> 7;
-        count += 8 - static_cast<std::size_t>((continuations * ONES) >> 56);
-        // Any byte below 0x20, or DEL: then the bytes are looked at one by one.
-        std::uint64_t del = x ^ (0x7F * ONES);
+        const std::uint64_t del = x ^ (0x7F * ONES);
         if ((((x - 0x20 * ONES) & ~x) | ((del - ONES) & ~del)) & HIGHS) {
-            for (int k = 0; k < 8; ++k) control = control || bad_control(p[k]);
+            for (int k = 0; k < 8; ++k) {
+                if (bad_control(p[k])) return true;
+            }
         }
     }
     for (; p < end; ++p) {
-        count += (*p & 0xC0) != 0x80;
-        control = control || bad_control(*p);
+        if (bad_control(*p)) return true;
+    }
+    return false;
+}
+
+// The judgement of a title that is strict UTF-8 (so without surrogates): counted and searched
+// for controls without decoding it, and decoded only up to its first visible code point.
+TitleFault checked_title_fault(std::string_view title) {
+    if (code_point_count(title) > static_cast<std::size_t>(MAX_TITLE) || has_bad_control(title)) {
+        return TitleFault::shape;
     }
     bool visible = false;
-    for (std::string_view rest = title; !rest.empty() && !visible;) {
-        auto b0 = static_cast<unsigned char>(rest[0]);
-        std::size_t len = std::min<std::size_t>(b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4, rest.size());
-        char32_t c = len == 1 ? b0 : b0 & (0x7FU >> len);
-        for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(rest[k]) & 0x3FU);
+    for_each_utf8_code_point(title, /*allow_surrogates=*/false, [&visible](char32_t c) {
         visible = !blank_space(c);
-        rest.remove_prefix(len);
-    }
-    if (count > static_cast<std::size_t>(MAX_TITLE) || !visible || control) return TitleFault::shape;
-    return TitleFault::none;
+        return !visible;  // on to the next code point while this one is blank
+    });
+    return visible ? TitleFault::none : TitleFault::shape;
 }
 
 TitleFault title_fault(const std::string& title) {

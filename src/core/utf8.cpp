@@ -12,6 +12,23 @@
 
 namespace ostrevane::core {
 
+std::size_t code_point_count(std::string_view utf8) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+    constexpr std::uint64_t HIGHS = 0x8080808080808080ULL;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* end = p + utf8.size();
+    std::size_t count = 0;
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, 8);
+        // Continuation bytes are 10xxxxxx; one bit per such byte, summed by one multiplication.
+        const std::uint64_t continuations = (x & ~(x << 1) & HIGHS) >> 7;
+        count += 8 - static_cast<std::size_t>((continuations * ONES) >> 56);
+    }
+    for (; p < end; ++p) count += (*p & 0xC0) != 0x80;
+    return count;
+}
+
 namespace detail {
 
 bool strict_utf8_scalar(std::string_view s) {

@@ -255,6 +255,7 @@ TEST(ValidateRows, TitlesAcrossScriptsLengthsAndControls) {
     const std::vector<Case> cases = {
         {"Intro", true},
         {" leading space", true},
+        {"trailing blanks \xE3\x80\x80 ", true},
         {"\ttab first", true},
         {"line\nbreak and\rreturn", true},
         {"    ", false},
