@@ -1,6 +1,6 @@
-// The worker tests start children of this very program, so it recognises a worker child before
-// anything else, exactly as the application does; it also plays a few misbehaving children on
-// cue (see test_children.h).
+// The entry of the worker and command-line test programs. Their tests start children of this
+// very program, so it recognises a worker child before anything else, exactly as the
+// application does; it also plays a few misbehaving children on cue (see test_children.h).
 
 #include "worker/test_children.h"
 #include "worker/worker.h"
