@@ -1,9 +1,9 @@
 // Job control: every file operation runs as one job in a worker child, polled from the event
 // loop, limited in time, cancellable, and released in one place (_finish).
 #include "gui/app.h"
-#include "gui/output_paths.h"
 
 #include "gui/main_window.h"
+#include "gui/output_paths.h"
 #include "platform/platform.h"
 
 #include <QCheckBox>
@@ -141,9 +141,8 @@ void App::poll(const std::optional<std::string>& job_id) {
         return;
     }
 
-    // The limit is tested before the message is fetched: a result that arrives late is
-    // discarded with its job.
-    // The limit counts from the creation of the job's record.
+    // The limit counts from the creation of the job's record and is tested before the message
+    // is fetched: a result that arrives late is discarded with its job.
     if (clock_() - current->started > static_cast<double>(worker::TIME_LIMIT.count())) {
         if (cancel()) error(OVER_TIME);
         return;

@@ -64,7 +64,6 @@ public:
     // Throws std::system_error; the code is std::errc::file_exists when anything exists at path.
     static NewFile create_new(const std::filesystem::path& path);
 
-
     // Identity taken from the open file itself, not from the path. Throws std::system_error.
     FileIdentity identity() const;
     // Writes every byte (retrying short writes). Throws std::system_error.
@@ -84,7 +83,6 @@ class InputFile {
 public:
     // Throws std::system_error.
     static InputFile open(const std::filesystem::path& path);
-
 
     // Reads up to `size` bytes into `buffer`, straight from the system; 0 at the end of the
     // file. Throws std::system_error.
