@@ -243,43 +243,41 @@ TEST(ImportCsv, LoadedRowsReplaceTheCurrentOnes) {
     EXPECT_FALSE(app.save_button->isEnabled());
 }
 
-// Rows from the worker pass the row gate again; a row that fails is named, and the previous
-// rows stay, as after a refusal.
-TEST(ImportCsv, RowsThatFailTheRowGateKeepThePreviousRows) {
-    AppHarness h;
-    gui::App& app = *h.app;
-    app.rows = {{1, "Kept", 1, "#000000", false, false}};
-    app.rows_origin.set("Source PDF: report.pdf");
-    previewed(app);
-    h.dialogs->answers.push_back("/home/me/edited.csv");
-    app.import_rows();
-    finish_job(h, true, Json::array({Json{{"depth", "one"}}}));
-    ASSERT_EQ(h.dialogs->boxes.size(), 1u);
-    EXPECT_EQ(h.dialogs->boxes[0].text,
-              "Bookmark row 1: use exactly depth, title, page, color, bold and italic.\n\nNew CSV was NOT applied. "
-              "Previous rows remain: Source PDF: report.pdf. Preview and confirm again.");
-    ASSERT_EQ(app.rows.size(), 1u);
-    EXPECT_EQ(app.rows[0].title, "Kept");
-    EXPECT_EQ(app.rows_origin.get(), "Source PDF: report.pdf");
-}
-
-TEST(ImportCsv, FailureNamesThePreviousRows) {
-    AppHarness h;
-    gui::App& app = *h.app;
-    app.rows = {{1, "Kept", 1, "#000000", false, false}};
-    app.rows_origin.set("Source PDF: report.pdf");
-    previewed(app);
-    h.dialogs->answers.push_back("/home/me/broken.csv");
-    app.import_rows();
-    finish_job(h, false, "CSV record 3: page must be a whole number.");
-    ASSERT_EQ(h.dialogs->boxes.size(), 1u);
-    EXPECT_EQ(h.dialogs->boxes[0].text,
-              "CSV record 3: page must be a whole number.\n\nNew CSV was NOT applied. Previous rows remain: Source PDF: "
-              "report.pdf. Preview and confirm again.");
-    EXPECT_EQ(app.rows.size(), 1u);
-    EXPECT_EQ(app.rows_origin.get(), "Source PDF: report.pdf");
-    EXPECT_FALSE(app.plan);
-    EXPECT_FALSE(app.save_button->isEnabled());
+// A failed import names the previous rows and keeps them: after the worker's refusal, and
+// after rows from the worker that fail the row gate, which they pass again here.
+TEST(ImportCsv, FailureKeepsAndNamesThePreviousRows) {
+    struct Case {
+        const char* name;
+        bool ok;
+        Json payload;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the worker refused the file", false, "CSV record 3: page must be a whole number.",
+         "CSV record 3: page must be a whole number."},
+        {"a row fails the row gate", true, Json::array({Json{{"depth", "one"}}}),
+         "Bookmark row 1: use exactly depth, title, page, color, bold and italic."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        gui::App& app = *h.app;
+        app.rows = {{1, "Kept", 1, "#000000", false, false}};
+        app.rows_origin.set("Source PDF: report.pdf");
+        previewed(app);
+        h.dialogs->answers.push_back("/home/me/edited.csv");
+        app.import_rows();
+        finish_job(h, c.ok, c.payload);
+        ASSERT_EQ(h.dialogs->boxes.size(), 1u);
+        EXPECT_EQ(h.dialogs->boxes[0].text,
+                  QString::fromStdString(c.reason + "\n\nNew CSV was NOT applied. Previous rows remain: Source PDF: "
+                                                    "report.pdf. Preview and confirm again."));
+        ASSERT_EQ(app.rows.size(), 1u);
+        EXPECT_EQ(app.rows[0].title, "Kept");
+        EXPECT_EQ(app.rows_origin.get(), "Source PDF: report.pdf");
+        EXPECT_FALSE(app.plan);
+        EXPECT_FALSE(app.save_button->isEnabled());
+    }
 }
 
 }  // namespace
