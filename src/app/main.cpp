@@ -2,6 +2,7 @@
 #include "diagnostics/self_check.h"
 #include "gui/app.h"
 #include "gui/main_window.h"
+#include "render/poppler_render.h"
 #include "worker/worker.h"
 
 #include <QApplication>
@@ -40,8 +41,11 @@ int self_check(const std::string& dir, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A worker child takes its own path before anything else runs.
-    if (const auto code = ostrevane::worker::run_if_worker_child(argc, argv)) return *code;
+    // A worker child takes its own path before anything else runs. This executable's children
+    // also render pages for the window.
+    if (const auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::render::operations())) {
+        return *code;
+    }
 
     if (const auto dir = ostrevane::diagnostics::self_check_dir(std::vector<std::string>(argv + 1, argv + argc))) {
         return self_check(*dir, argc, argv);

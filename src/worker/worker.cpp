@@ -52,8 +52,9 @@ std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The elements of `args` as positional arguments: a list of `least` to `most` values.
-void fit(const std::string& operation, const Json& args, std::size_t least, std::size_t most) {
+}  // namespace
+
+void fit_arguments(const std::string& operation, const Json& args, std::size_t least, std::size_t most) {
     if (!args.is_array()) {
         const std::string type = args.type_name();
         throw std::invalid_argument(operation + " needs its arguments as a list, not " + (type == "object" ? "an " : "a ") +
@@ -66,27 +67,32 @@ void fit(const std::string& operation, const Json& args, std::size_t least, std:
     throw std::invalid_argument(operation + " takes " + wanted + " but " + given + ".");
 }
 
-Json dispatch(const std::string& operation, const Json& args) {
+namespace {
+
+Json dispatch(const std::string& operation, const Json& args, const ExtraOperations& extra) {
     if (operation == "load_csv") {
-        fit(operation, args, 1, 1);
+        fit_arguments(operation, args, 1, 1);
         return core::load_csv(args[0]);
     }
     if (operation == "read_pdf") {
-        fit(operation, args, 1, 1);
+        fit_arguments(operation, args, 1, 1);
         return core::read_pdf(args[0]);
     }
     if (operation == "apply_plan") {
-        fit(operation, args, 2, 2);
+        fit_arguments(operation, args, 2, 2);
         return core::apply_plan(args[0], args[1]);
     }
     if (operation == "build_plan") {
         // The offset may be left out, as the core operation's own default allows.
-        fit(operation, args, 2, 3);
+        fit_arguments(operation, args, 2, 3);
         return args.size() == 3 ? core::build_plan(args[0], args[1], args[2]) : core::build_plan(args[0], args[1]);
     }
     if (operation == "export_csv_stage") {
-        fit(operation, args, 2, 2);
+        fit_arguments(operation, args, 2, 2);
         return core::export_csv_stage(args[0], args[1]);
+    }
+    if (const auto offered = extra.find(operation); offered != extra.end() && offered->second) {
+        return offered->second(args);
     }
     throw core::PatchError(UNSUPPORTED);
 }
@@ -128,11 +134,12 @@ Json outcome_message(const std::function<Json()>& operation, const std::optional
     return shaped(job_id, false, text);
 }
 
-Json worker(const std::string& operation, const Json& args, const std::optional<std::string>& job_id) {
-    return outcome_message([&] { return dispatch(operation, args); }, job_id);
+Json worker(const std::string& operation, const Json& args, const std::optional<std::string>& job_id,
+            const ExtraOperations& extra) {
+    return outcome_message([&] { return dispatch(operation, args, extra); }, job_id);
 }
 
-std::optional<int> run_if_worker_child(int argc, char** argv) {
+std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperations& extra) {
     if (argc < 2 || std::strcmp(argv[1], WORKER_FLAG) != 0) return std::nullopt;
     platform::prepare_worker_heap();
     if (argc >= 3) {
@@ -150,7 +157,7 @@ std::optional<int> run_if_worker_child(int argc, char** argv) {
     Json message;
     if (request.is_object() && request.contains("operation") && request["operation"].is_string() &&
         request.contains("args")) {
-        message = worker(request["operation"].get<std::string>(), request["args"], job_id);
+        message = worker(request["operation"].get<std::string>(), request["args"], job_id, extra);
     } else {
         message = outcome_message([]() -> Json { throw std::invalid_argument(UNREADABLE_REQUEST); }, job_id);
     }

@@ -11,6 +11,8 @@
 #include "core/values.h"
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,13 +36,25 @@ inline constexpr const char* OVER_TIME =
 inline constexpr const char* ENDED_WITHOUT_MESSAGE = "The file worker stopped unexpectedly. No final file was published.";
 inline constexpr const char* EXITED_ABNORMALLY = "The worker exited abnormally. No final file was published.";
 
+// An operation that one executable offers beside the five of the core (the window's page
+// render, which needs libraries the command line must not carry). It takes the argument list
+// and fails the way a core operation does; the five core names cannot be taken by one.
+using Operation = std::function<Json(const Json& args)>;
+using ExtraOperations = std::map<std::string, Operation, std::less<>>;
+
 // Runs one operation and returns the one message: {"job_id", "ok", "payload"} when a job
 // identifier is given, otherwise {"ok", "payload"}. Never throws for a failed operation.
-Json worker(const std::string& operation, const Json& args, const std::optional<std::string>& job_id = std::nullopt);
+Json worker(const std::string& operation, const Json& args, const std::optional<std::string>& job_id = std::nullopt,
+            const ExtraOperations& extra = {});
 
 // Program entry hook: when argv[1] is WORKER_FLAG, runs the child's whole life and returns its
-// exit code; otherwise returns nothing and the program goes on.
-std::optional<int> run_if_worker_child(int argc, char** argv);
+// exit code; otherwise returns nothing and the program goes on. `extra` are the operations this
+// executable offers beyond the core's.
+std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperations& extra = {});
+
+// Throws std::invalid_argument unless `args` is a list of `least` to `most` values; its text
+// names `operation` and the counts. For operations that take positional arguments.
+void fit_arguments(const std::string& operation, const Json& args, std::size_t least, std::size_t most);
 
 // The parent's handle on one worker child and its message channel.
 // Implementations: WorkerProcess below; tests may supply their own for misbehaviour that a

@@ -29,7 +29,8 @@ foreach(pair "source-report.pdf;output/pdf" "revised-report.pdf;output/pdf" "sam
   endif()
 endforeach()
 
-foreach(file "share/doc/ostrevane/GUIDE.md" "share/applications/ostrevane.desktop")
+foreach(file "share/doc/ostrevane/GUIDE.md" "share/doc/ostrevane/LICENSE" "share/doc/ostrevane/copyright"
+             "share/applications/ostrevane.desktop")
   if(NOT EXISTS "${PREFIX}/${file}")
     fail("missing ${PREFIX}/${file}")
   endif()
@@ -38,6 +39,13 @@ if(EXISTS "${PREFIX}/share/applications/ostrevane.desktop")
   file(READ "${PREFIX}/share/applications/ostrevane.desktop" entry)
   if(NOT entry MATCHES "^\\[Desktop Entry\\]\n" OR NOT entry MATCHES "\nExec=ostrevane\n")
     fail("desktop entry lacks its group header or Exec=ostrevane")
+  endif()
+endif()
+
+if(EXISTS "${PREFIX}/share/doc/ostrevane/copyright")
+  file(READ "${PREFIX}/share/doc/ostrevane/copyright" copyright)
+  if(NOT copyright MATCHES "\nLicense: GPL-3.0-or-later\n")
+    fail("the copyright file does not name GPL-3.0-or-later")
   endif()
 endif()
 

@@ -172,6 +172,24 @@ TEST(Worker, ASuccessCarriesTheResultExactlyAsReturned) {
     EXPECT_TRUE(message["payload"]["flag"].is_boolean());
 }
 
+// An executable may offer operations of its own; the five core names stay the core's, and any
+// other name is still refused.
+TEST(Worker, AnExtraOperationRunsOnlyUnderItsOwnName) {
+    int calls = 0;
+    const ExtraOperations extra{
+        {"count_args", [&calls](const Json& args) -> Json { ++calls; return args.size(); }},
+        {"read_pdf", [&calls](const Json&) -> Json { ++calls; return "taken"; }},
+        {"fails", [](const Json&) -> Json { throw std::invalid_argument("refused by its own rule"); }},
+    };
+    EXPECT_EQ(worker("count_args", Json::array({1, 2, 3}), std::nullopt, extra), Json({{"ok", true}, {"payload", 3}}));
+    EXPECT_EQ(worker("fails", Json::array(), std::string("j"), extra), failure("refused by its own rule", "j"));
+    EXPECT_EQ(worker("read_pdf", Json::array({"/nowhere/x.pdf"}), std::nullopt, extra),
+              failure("The selected input is not an existing file."));
+    EXPECT_EQ(worker("Count_args", Json::array(), std::nullopt, extra), failure(UNSUPPORTED));
+    EXPECT_EQ(worker("count_args", Json::array()), failure(UNSUPPORTED));
+    EXPECT_EQ(calls, 1);
+}
+
 // Real operations: a CSV written through a stage and loaded back, both in children, with a
 // result far larger than a pipe's buffer.
 TEST(Worker, TenThousandRowsGoOutAndComeBackWhole) {
