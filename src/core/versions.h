@@ -41,7 +41,8 @@ VersionPair _pdf_versions(const Document& document);
 
 std::string _version_text(PdfVersion version);
 
-// The first line of a file's own bytes: everything before the first CR or LF.
+// The header text of a file's own bytes: everything before the first PDF white-space byte
+// (NUL, tab, line feed, form feed, carriage return, space).
 std::string header_line(std::string_view data);
 
 }  // namespace ostrevane::core

@@ -4,6 +4,7 @@
 #include "support/pdf_builder.h"
 
 #include <optional>
+#include <string_view>
 
 using namespace ostrevane::core;
 using namespace ostrevane::testing;
@@ -41,7 +42,11 @@ TEST(Versions, HeaderDeclarations) {
         {"%PDF-1.6", PdfVersion{1, 6}}, {"%PDF-1.7", PdfVersion{1, 7}}, {"%PDF-2.0", PdfVersion{2, 0}},
         {"%PDF-1.8", std::nullopt},     {"%PDF-2.1", std::nullopt},     {"%PDF-3.0", std::nullopt},
         {"%PDF-1", std::nullopt},       {"%pdf-1.7", std::nullopt},     {"%PDF-1.40", std::nullopt},
-        {"%PDF-1.7 ", std::nullopt},    {"%PDF-", std::nullopt},        {"%PDF-1.x", std::nullopt},
+        {"%PDF-", std::nullopt},        {"%PDF-1.x", std::nullopt},     {"%PDF-1.7-ext", std::nullopt},
+        // Producers that end the header with white space before the line break write ordinary
+        // files: the white space is no part of the version, while more digits still are.
+        {"%PDF-1.4 ", PdfVersion{1, 4}}, {"%PDF-1.4\t", PdfVersion{1, 4}}, {"%PDF-2.0  \r", PdfVersion{2, 0}},
+        {"%PDF-1.40 ", std::nullopt},   {"%PDF-1.4x ", std::nullopt},   {"%PDF- 1.4", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header);
@@ -53,11 +58,11 @@ TEST(Versions, HeaderDeclarations) {
         } else {
             EXPECT_EQ(got.refusal, BAD);
         }
-        // The same rule applied to the text alone.
+        // The same rule applied to the header text alone.
         if (c.version) {
-            EXPECT_EQ(_parse_version(c.header), *c.version);
+            EXPECT_EQ(_parse_version(header_line(c.header)), *c.version);
         } else {
-            EXPECT_PATCH_ERROR(_parse_version(c.header), BAD);
+            EXPECT_PATCH_ERROR(_parse_version(header_line(c.header)), BAD);
         }
     }
 }
@@ -127,6 +132,8 @@ TEST(Versions, CatalogFormTakesOnlyNames) {
     EXPECT_EQ(_parse_version("/2.0", VersionForm::catalog), (PdfVersion{2, 0}));
     EXPECT_PATCH_ERROR(_parse_version("%PDF-1.7", VersionForm::catalog), BAD);
     EXPECT_PATCH_ERROR(_parse_version("/1.7", VersionForm::header), BAD);
+    // The text itself must match whole: white space is cut off by whoever reads the header.
+    EXPECT_PATCH_ERROR(_parse_version("%PDF-1.7 "), BAD);
 }
 
 TEST(Versions, OrderAndText) {
@@ -137,9 +144,14 @@ TEST(Versions, OrderAndText) {
     EXPECT_EQ(_version_text({1, 4}), "1.4");
 }
 
-TEST(Versions, HeaderLineIsTheFirstLine) {
+TEST(Versions, HeaderLineEndsAtTheFirstWhiteSpace) {
     EXPECT_EQ(header_line("%PDF-1.4\n%\xbf\xf7"), "%PDF-1.4");
     EXPECT_EQ(header_line("%PDF-1.4\r\n1 0 obj"), "%PDF-1.4");
     EXPECT_EQ(header_line("%PDF-1.4\r1 0 obj"), "%PDF-1.4");
+    EXPECT_EQ(header_line("%PDF-1.4 \r\n1 0 obj"), "%PDF-1.4");
+    EXPECT_EQ(header_line("%PDF-1.4\t\n"), "%PDF-1.4");
+    EXPECT_EQ(header_line("%PDF-1.4\f"), "%PDF-1.4");
+    EXPECT_EQ(header_line(std::string_view("%PDF-1.4\0\n", 10)), "%PDF-1.4");
+    EXPECT_EQ(header_line("%PDF-1.40\n"), "%PDF-1.40");
     EXPECT_EQ(header_line(""), "");
 }
