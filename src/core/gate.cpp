@@ -9,6 +9,10 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -160,6 +164,51 @@ void walk_annotations(Document& document) {
     }
 }
 
+// The offset that the file's last "startxref" gives, found as QPDF finds it: the last keyword
+// in the final 1054 bytes that an integer follows. Nothing when there is none.
+std::optional<qpdf_offset_t> startxref_offset(std::string_view data) {
+    constexpr std::string_view KEYWORD = "startxref";
+    const std::size_t floor = data.size() > 1054 ? data.size() - 1054 : 0;
+    for (std::size_t at = data.rfind(KEYWORD); at != std::string_view::npos && at >= floor;
+         at = at == 0 ? std::string_view::npos : data.rfind(KEYWORD, at - 1)) {
+        std::size_t i = at + KEYWORD.size();
+        while (i < data.size() && PDF_WHITE_SPACE.find(data[i]) != std::string_view::npos) ++i;
+        qpdf_offset_t value = 0;
+        const char* first = data.data() + i;
+        auto [end, ec] = std::from_chars(first, data.data() + data.size(), value);
+        if (ec == std::errc() && end != first) return value;
+    }
+    return std::nullopt;
+}
+
+// QPDF reads a cross-reference stream at an offset the file gives, without knowing the
+// stream's number: it takes the "N G obj" it finds there and keeps the stream as object N,
+// ahead of the table's own entry for N, and says nothing. A startxref one byte into "14 0 obj"
+// reads "4 0 obj", so object 4 becomes the cross-reference stream while every other reader
+// sees the real object 4. So every object that the table places in the file must have been
+// read from its own place: between its table offset and the next offset at which another
+// object, or the cross-reference section that startxref names, begins.
+void require_objects_read_in_place(QPDF& document, std::string_view data) {
+    std::map<QPDFObjGen, QPDFXRefEntry> table = document.getXRefTable();
+    std::vector<qpdf_offset_t> starts;
+    starts.reserve(table.size() + 2);
+    for (const auto& [og, where] : table) {
+        if (where.getType() == 1) starts.push_back(where.getOffset());
+    }
+    if (auto xref = startxref_offset(data)) starts.push_back(*xref);
+    starts.push_back(static_cast<qpdf_offset_t>(data.size()));
+    std::sort(starts.begin(), starts.end());
+    for (const auto& [og, where] : table) {
+        if (where.getType() != 1) continue;
+        const qpdf_offset_t from = where.getOffset();
+        const qpdf_offset_t to = *std::upper_bound(starts.begin(), starts.end(), from);
+        const qpdf_offset_t parsed = document.getObjectByObjGen(og).getParsedOffset();
+        if (parsed >= 0 && (parsed < from || parsed >= to)) {
+            throw std::runtime_error("object " + og.unparse(' ') + " was read away from its table offset");
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<QPDFObjectHandle> page_leaves(QPDF& document, std::size_t limit) {
@@ -248,6 +297,7 @@ std::unique_ptr<Document> _reader(Bytes data) {
         // now and refuse on any warning.
         q->getAllObjects();
         if (auto warnings = q->getWarnings(); !warnings.empty()) throw warnings.front();
+        require_objects_read_in_place(*q, document->data.view());
         document->qpdf = std::move(q);
         document->header_text = header_line(document->data);
         _pdf_versions(*document);

@@ -44,7 +44,6 @@ std::string header_line(std::string_view data) {
     // producers put a space before the line break: white space ends the version, so that
     // "%PDF-1.4 " reads as 1.4 while "%PDF-1.40" keeps its extra digit and is refused.
     std::string_view head = data.substr(0, 1024);
-    constexpr std::string_view PDF_WHITE_SPACE("\0\t\n\f\r ", 6);
     return std::string(head.substr(0, head.find_first_of(PDF_WHITE_SPACE)));
 }
 

@@ -41,6 +41,9 @@ VersionPair _pdf_versions(const Document& document);
 
 std::string _version_text(PdfVersion version);
 
+// The six white-space bytes of PDF syntax.
+inline constexpr std::string_view PDF_WHITE_SPACE{"\0\t\n\f\r ", 6};
+
 // The header text of a file's own bytes: everything before the first PDF white-space byte
 // (NUL, tab, line feed, form feed, carriage return, space).
 std::string header_line(std::string_view data);

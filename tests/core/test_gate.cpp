@@ -125,6 +125,27 @@ TEST(Gate, RefusesDamagedFiles) {
     }
 }
 
+// QPDF reads the cross-reference stream at the startxref offset as whatever object it finds
+// there. One byte into "14 0 obj" it finds "4 0 obj" and keeps the stream as object 4, in place
+// of the document information dictionary that the table lists, without a warning.
+TEST(Gate, RefusesACrossReferenceStreamTakenForAnotherObject) {
+    auto with_shift = [](long shift) {
+        PdfBuilder b = simple_pdf(1);
+        b.set(4, "<< /Title (Report) >>");
+        for (int n = 5; n <= 13; ++n) b.set(n, "<< /Filler " + std::to_string(n) + " >>");
+        b.trailer_extra = "/Info 4 0 R";
+        b.xref_stream = true;  // object 14
+        b.startxref_shift = shift;
+        return b.build();
+    };
+    const std::string good = with_shift(0);
+    ASSERT_NE(good.find("\n14 0 obj\n<< /Type /XRef"), std::string::npos);
+    EXPECT_EQ(gate(good), ADMITTED);
+    // White space before the object is no harm: the stream is read under its own number.
+    EXPECT_EQ(gate(with_shift(-1)), ADMITTED);
+    EXPECT_EQ(gate(with_shift(1)), UNSAFE);
+}
+
 TEST(Gate, TheGuardKeepsTheParserFailureAsCause) {
     try {
         _reader("this is not a PDF file at all\n");

@@ -37,22 +37,49 @@ std::string PdfBuilder::build() const {
         out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
     }
     long xref = static_cast<long>(out.size());
-    out += "xref\n0 " + std::to_string(highest + 1) + "\n";
-    char line[32];
-    out += "0000000000 65535 f\r\n";
-    for (int n = 1; n <= highest; ++n) {
-        long off = offsets[static_cast<std::size_t>(n)];
-        if (off < 0) {
-            out += "0000000000 00000 f\r\n";
-        } else {
-            std::snprintf(line, sizeof line, "%010ld 00000 n\r\n", off);
-            out += line;
+    // The trailer entries after /Size, whose value depends on the form of the section.
+    std::string entries;
+    if (!omit_trailer_root) entries += " /Root " + ref(root);
+    if (!trailer_extra.empty()) entries += " " + trailer_extra;
+    if (xref_stream) {
+        // Entries of 1 + 4 + 2 bytes: type, offset (or next free object), generation.
+        const int self = highest + 1;
+        offsets.push_back(xref);
+        std::string rows;
+        auto put = [&rows](int type, unsigned long field, unsigned generation) {
+            rows += static_cast<char>(type);
+            for (int shift = 24; shift >= 0; shift -= 8) rows += static_cast<char>((field >> shift) & 0xFF);
+            rows += static_cast<char>((generation >> 8) & 0xFF);
+            rows += static_cast<char>(generation & 0xFF);
+        };
+        put(0, 0, 65535);
+        for (int n = 1; n <= self; ++n) {
+            long off = offsets[static_cast<std::size_t>(n)];
+            if (off < 0) {
+                put(0, 0, 0);
+            } else {
+                put(1, static_cast<unsigned long>(off), 0);
+            }
         }
+        const std::string size = std::to_string(size_override.value_or(self + 1));
+        out += std::to_string(self) + " 0 obj\n" + stream("/Type /XRef /W [1 4 2] /Size " + size + entries, rows) +
+               "\nendobj\n";
+    } else {
+        out += "xref\n0 " + std::to_string(highest + 1) + "\n";
+        char line[32];
+        out += "0000000000 65535 f\r\n";
+        for (int n = 1; n <= highest; ++n) {
+            long off = offsets[static_cast<std::size_t>(n)];
+            if (off < 0) {
+                out += "0000000000 00000 f\r\n";
+            } else {
+                std::snprintf(line, sizeof line, "%010ld 00000 n\r\n", off);
+                out += line;
+            }
+        }
+        out += "trailer\n<< /Size " + std::to_string(size_override.value_or(highest + 1)) + entries + " >>\n";
     }
-    out += "trailer\n<< /Size " + std::to_string(size_override.value_or(highest + 1));
-    if (!omit_trailer_root) out += " /Root " + ref(root);
-    if (!trailer_extra.empty()) out += " " + trailer_extra;
-    out += " >>\nstartxref\n" + std::to_string(xref + startxref_shift) + "\n%%EOF\n";
+    out += "startxref\n" + std::to_string(xref + startxref_shift) + "\n%%EOF\n";
     return out;
 }
 

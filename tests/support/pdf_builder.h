@@ -30,6 +30,9 @@ public:
     std::map<int, long> offset_shift;          // added to an object's xref offset
     bool omit_trailer_root = false;
     long startxref_shift = 0;                  // added to the offset that startxref gives
+    // The cross-reference section as a stream object (numbered one above the highest object,
+    // listing itself, trailer entries in its dictionary) instead of a table.
+    bool xref_stream = false;
 
     std::string build() const;
 
