@@ -126,12 +126,6 @@ std::optional<std::int64_t> whole_number(const Json& v) {
     return v.get<std::int64_t>();
 }
 
-void check_count(std::size_t n, EmptyRows empty) {
-    if (n > static_cast<std::size_t>(MAX_BOOKMARKS) || (n == 0 && empty == EmptyRows::refuse)) {
-        throw PatchError(ROW_COUNT);
-    }
-}
-
 [[noreturn]] void fail(std::size_t n, const char* what) {
     throw PatchError("Bookmark row " + std::to_string(n) + ": " + what);
 }
@@ -173,7 +167,7 @@ std::string upper(std::string s) {
 
 Rows _validate_rows(const Json& rows, std::optional<int> pages, EmptyRows empty) {
     if (!rows.is_array()) throw PatchError(ROWS_NOT_LIST);
-    check_count(rows.size(), empty);
+    _validate_count(rows.size(), empty);
     Rows result;
     result.reserve(rows.size());
     int previous = 0;
@@ -206,17 +200,26 @@ Rows _validate_rows(const Rows& rows, std::optional<int> pages, EmptyRows empty)
 }
 
 Rows _validate_rows(Rows&& rows, std::optional<int> pages, EmptyRows empty) {
-    check_count(rows.size(), empty);
+    _validate_count(rows.size(), empty);
     Rows result = std::move(rows);
     int previous = 0;
     std::size_t n = 0;
     for (BookmarkRow& row : result) {
-        ++n;
-        check_row(n, row.depth, previous, row.page, pages, title_fault(row.title), color_ok(row.color), true);
-        row.color = upper(std::move(row.color));
+        _validate_row(row, ++n, previous, pages);
         previous = row.depth;
     }
     return result;
+}
+
+void _validate_count(std::size_t count, EmptyRows empty) {
+    if (count > static_cast<std::size_t>(MAX_BOOKMARKS) || (count == 0 && empty == EmptyRows::refuse)) {
+        throw PatchError(ROW_COUNT);
+    }
+}
+
+void _validate_row(BookmarkRow& row, std::size_t n, int previous, std::optional<int> pages) {
+    check_row(n, row.depth, previous, row.page, pages, title_fault(row.title), color_ok(row.color), true);
+    row.color = upper(std::move(row.color));
 }
 
 Json row_record(BookmarkRow row) {

@@ -40,6 +40,13 @@ Rows _validate_rows(const Rows& rows, std::optional<int> pages = std::nullopt, E
 // The same over rows the caller gives up: normalised in place instead of copied.
 Rows _validate_rows(Rows&& rows, std::optional<int> pages = std::nullopt, EmptyRows empty = EmptyRows::refuse);
 
+// The gate's two parts, for a caller that judges only the rows it changed in a list the gate
+// already passed: the count test, and the tests of one row numbered `n` from 1 that follows a
+// row of depth `previous` (0 for the first row). The row's colour is upper-cased as the gate
+// returns it.
+void _validate_count(std::size_t count, EmptyRows empty = EmptyRows::refuse);
+void _validate_row(BookmarkRow& row, std::size_t n, int previous, std::optional<int> pages = std::nullopt);
+
 // Plain records with the fields in CSV_FIELDS order.
 Json row_record(BookmarkRow row);
 Json row_records(const Rows& rows);
