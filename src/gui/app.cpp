@@ -2,13 +2,18 @@
 
 #include "gui/look.h"
 #include "gui/main_window.h"
+#include "gui/widgets.h"
+#include "render/page_render.h"
 
 #include <QCheckBox>
+#include <QGuiApplication>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 
@@ -35,6 +40,15 @@ App::App(MainWindow* window, Services services)
         };
     }
     if (!clock_) clock_ = monotonic_seconds;
+    RenderChildFactory make_render_child = std::move(services.make_render_child);
+    if (!make_render_child) {
+        make_render_child = [](const Json& args) { return worker::make_worker(render::RENDER_OPERATION, args); };
+    }
+    renders_ = std::make_unique<PageRenders>(
+        std::move(make_render_child), clock_,
+        [this](Lane lane, const PageRequest& request, const std::optional<QImage>& image) {
+            _page_shown(lane, request, image);
+        });
 
     _build_window();
 
@@ -45,6 +59,8 @@ App::App(MainWindow* window, Services services)
 }
 
 App::~App() {
+    renders_.reset();
+    if (busy_) QGuiApplication::restoreOverrideCursor();
     if (job) {
         _unschedule();
         _stop_worker(job);
@@ -55,8 +71,13 @@ App::~App() {
 bool App::window_destroyed() const { return !root || root->destroying(); }
 
 void App::display(const core::Rows& shown) {
+    // The selection stays on the same row when the new list still has it (a preview, or the
+    // rows again once a plan is dropped), so the page panel keeps its place.
+    const std::optional<int> kept = current_row();
     table->setUpdatesEnabled(false);
+    table->blockSignals(true);
     table->clear();
+    int deepest = 1;
     // The item inserted last at each depth; validated rows make it the outline parent.
     std::map<int, QTreeWidgetItem*> last;
     for (const auto& row : shown) {
@@ -69,21 +90,68 @@ void App::display(const core::Rows& shown) {
         for (int column = 1; column <= 3; ++column) item->setTextAlignment(column, Qt::AlignCenter);
         item->setExpanded(true);
         last[row.depth] = item;
+        deepest = std::max(deepest, row.depth);
     }
+    auto* tree = static_cast<BookmarkTree*>(table);
+    tree->set_deepest(deepest);
+    if (kept && *kept < static_cast<int>(shown.size())) tree->select_row(*kept);
+    table->blockSignals(false);
     table->setUpdatesEnabled(true);
+    show_pages();
 }
 
 void App::_invalidate() {
+    const bool had_plan = plan.has_value();
     plan.reset();
     confirm.set(false);
     save_button->setEnabled(false);
+    if (had_plan) {
+        // The tree showed the plan's shifted pages: it goes back to the rows themselves.
+        display(rows);
+        mapping.set(PREVIEW_AGAIN);
+        if (status.get() == PREVIEW_READY) status.set(PREVIEW_AGAIN);
+    }
 }
 
 void App::_restore_controls() {
+    _set_busy(false);
     target_entry->setEnabled(true);
     offset_entry->setEnabled(true);
     cancel_button->setEnabled(false);
     save_button->setEnabled(plan.has_value());
+}
+
+void App::_set_busy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    busy_bar->setVisible(busy);
+    if (busy) {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+void App::drop_files(const QStringList& paths, QWidget* under) {
+    if (paths.size() != 1) return;
+    const QString& path = paths.front();
+    auto within = [under](const QWidget* widget) {
+        for (const QWidget* w = under; w; w = w->parentWidget()) {
+            if (w == widget) return true;
+        }
+        return false;
+    };
+    if (path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+        import_path(path);
+    } else if (path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
+        if (within(target_entry) || within(open_target_button)) {
+            if (!ready()) return;
+            folders_.chose(FileRole::target, path);
+            target.set(path);
+        } else {
+            open_source_path(path);
+        }
+    }
 }
 
 }  // namespace ostrevane::gui

@@ -12,11 +12,14 @@
 //   preview.cpp      preview, planned
 //   saving.cpp       save and _publish, the publication of every stage file
 //   csv_commands.cpp export_rows, import_rows and its loaded
+//   pages.cpp        the page panel: which pages the selected row shows, and their renders
 
 #include "core/rows.h"
 #include "core/values.h"
 #include "gui/dialogs.h"
+#include "gui/folders.h"
 #include "gui/job.h"
+#include "gui/page_renders.h"
 #include "gui/variables.h"
 #include "publication/publication.h"
 
@@ -25,6 +28,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -34,7 +38,9 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QSplitter;
 
 class QTreeWidget;
 class QWidget;
@@ -42,6 +48,7 @@ class QWidget;
 namespace ostrevane::gui {
 
 class MainWindow;
+class PagePanel;
 
 // Starts nothing yet: returns a prepared child for (operation, args, job id).
 using ChildFactory =
@@ -56,6 +63,15 @@ struct Services {
     Clock clock;
     // How a published stage file's own name is removed; empty = the platform's removal.
     publication::RemoveName remove_stage_name;
+    // Starts nothing yet: a page render child for the render's arguments; empty = a worker
+    // child of this executable.
+    RenderChildFactory make_render_child;
+};
+
+// A file the page panel may render: its path and the digest of the bytes that were read.
+struct PageFile {
+    QString path;
+    std::string sha256;
 };
 
 inline constexpr const char* INITIAL_ROWS_ORIGIN = "No rows loaded";
@@ -64,6 +80,12 @@ inline constexpr const char* INITIAL_MAPPING =
     "Load a PDF or CSV to begin. Pages are counted from 1, including cover pages.";
 inline constexpr const char* INITIAL_STATUS = "Ready. No files leave this computer.";
 inline constexpr const char* OWNER_TITLE = "Ostrevane";
+inline constexpr const char* PREVIEW_READY = "Preview ready. Confirm the mapping to save.";
+// Once a plan is dropped nothing may claim a ready preview any more.
+inline constexpr const char* PREVIEW_AGAIN = "The mapping changed. Preview again before saving.";
+inline constexpr const char* SAVING_CLOSE_QUESTION = "A file is being saved. Stop it and close?";
+inline constexpr const char* HIDE_PAGES = "Hide pages";
+inline constexpr const char* SHOW_PAGES = "Show pages";
 // What a worker's result that is not the expected shape gives; a correct worker never does.
 inline constexpr const char* UNREADABLE_RESULT = "The file worker returned an unreadable result. Nothing was changed.";
 
@@ -115,6 +137,12 @@ public:
     QLabel* mapping_label = nullptr;
     QLabel* note_label = nullptr;
     QWidget* footer = nullptr;
+    QSplitter* tree_and_pages = nullptr;
+    PagePanel* page_panel = nullptr;
+    QPushButton* pages_button = nullptr;
+    QProgressBar* busy_bar = nullptr;
+    // The source PDF the current rows came from; absent for rows from a CSV.
+    std::optional<PageFile> rows_source;
 
     // ---- window (app.cpp) ----
     void display(const core::Rows& shown);
@@ -139,6 +167,8 @@ public:
 
     // ---- opening PDFs (opening.cpp) ----
     void open_source();
+    // The command without its dialog: for a chosen or dropped file.
+    void open_source_path(const QString& chosen);
     void loaded(const Json& data, const QString& chosen);
     void open_target();
 
@@ -154,7 +184,25 @@ public:
     // ---- CSV (csv_commands.cpp) ----
     void export_rows();
     void import_rows();
+    // The command without its dialog: for a chosen or dropped file.
+    void import_path(const QString& chosen);
     void loaded(const core::Rows& received, const QString& chosen);
+
+    // ---- page panel (pages.cpp) ----
+    // Shows the pages of the tree's current row, rendering what is not cached.
+    void show_pages();
+    // The current row of the tree, counted from 0 in depth-first order.
+    std::optional<int> current_row() const;
+    // Selects and shows row `index` (from 0) in the tree.
+    void select_row(int index);
+    // When `text` begins "Bookmark row N: " and the tree has row N, selects it; true then.
+    bool select_named_row(const QString& text);
+    PageRenders& renders() { return *renders_; }
+
+    // Files dropped on the window, through the same commands as their buttons: a .csv is
+    // imported, a PDF dropped on the target field or its button becomes the target, any other
+    // PDF is opened as the source. One file at a time; anything else is ignored.
+    void drop_files(const QStringList& paths, QWidget* under);
 
     // Whether close() has destroyed the window.
     bool window_destroyed() const;
@@ -171,11 +219,23 @@ private:
     QWidget* _build_tree(QWidget* parent);
     QWidget* _build_footer(QWidget* parent);
     void _connect_commands();
+    void _build_shortcuts();
+    void _cancel_command() { cancel(); }
+    // The busy indicator and cursor while a job runs.
+    void _set_busy(bool busy);
+    void _want_page(Lane lane, const PageRequest& request);
+    void _page_shown(Lane lane, const PageRequest& request, const std::optional<QImage>& image);
 
     std::unique_ptr<Dialogs> dialogs_;
     ChildFactory make_child_;
     Clock clock_;
     publication::RemoveName remove_stage_name_;
+    RecentFolders folders_;
+    std::unique_ptr<PageRenders> renders_;
+    // The request whose outcome each side of the panel shows (source, target).
+    std::array<std::optional<PageRequest>, 2> on_show_;
+    QTimer* pages_after_resize_ = nullptr;
+    bool busy_ = false;
 };
 
 }  // namespace ostrevane::gui

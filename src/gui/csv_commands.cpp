@@ -24,8 +24,10 @@ void App::export_rows() {
         error(NO_ROWS);
         return;
     }
-    const QString chosen = dialogs_->save_file(root, EXPORT_TITLE, CSV_FILTER, CSV_SUFFIX, QString());
+    const QString chosen = dialogs_->save_file(root, EXPORT_TITLE, CSV_FILTER, CSV_SUFFIX,
+                                               folders_.folder(FileRole::csv_export), QString());
     if (chosen.isEmpty()) return;
+    folders_.chose(FileRole::csv_export, chosen);
     if (anything_at(chosen)) {
         error(OUTPUT_EXISTS);
         return;
@@ -43,8 +45,14 @@ void App::export_rows() {
 
 void App::import_rows() {
     if (!ready()) return;
-    const QString chosen = dialogs_->open_file(root, IMPORT_TITLE, CSV_FILTER);
+    const QString chosen = dialogs_->open_file(root, IMPORT_TITLE, CSV_FILTER, folders_.folder(FileRole::csv_import));
     if (chosen.isEmpty()) return;
+    import_path(chosen);
+}
+
+void App::import_path(const QString& chosen) {
+    if (!ready()) return;
+    folders_.chose(FileRole::csv_import, chosen);
     // The plan is dropped as soon as a file is chosen, whatever the import's outcome.
     invalidate();
     run("load_csv", Json::array({chosen.toStdString()}), [this, chosen](const Json& received) {
@@ -54,6 +62,7 @@ void App::import_rows() {
 
 void App::loaded(const core::Rows& received, const QString& chosen) {
     rows = received;
+    rows_source.reset();
     rows_origin.set("CSV: " + QFileInfo(chosen).fileName());
     invalidate();
     display(rows);

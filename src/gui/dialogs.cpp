@@ -13,13 +13,13 @@ void message_box(QWidget* owner, QMessageBox::Icon icon, const QString& title, c
 
 }  // namespace
 
-QString QtDialogs::open_file(QWidget* owner, const QString& title, const FileFilter& filter) {
-    return QFileDialog::getOpenFileName(owner, title, QString(), filter.text());
+QString QtDialogs::open_file(QWidget* owner, const QString& title, const FileFilter& filter, const QString& folder) {
+    return QFileDialog::getOpenFileName(owner, title, folder, filter.text());
 }
 
 QString QtDialogs::save_file(QWidget* owner, const QString& title, const FileFilter& filter,
-                             const QString& default_suffix, const QString& initial_name) {
-    QFileDialog dialog(owner, title, QString(), filter.text());
+                             const QString& default_suffix, const QString& folder, const QString& initial_name) {
+    QFileDialog dialog(owner, title, folder, filter.text());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(default_suffix);
@@ -30,6 +30,12 @@ QString QtDialogs::save_file(QWidget* owner, const QString& title, const FileFil
     if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList chosen = dialog.selectedFiles();
     return chosen.isEmpty() ? QString() : chosen.front();
+}
+
+bool QtDialogs::question(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void QtDialogs::error(QWidget* owner, const QString& title, const QString& text) {

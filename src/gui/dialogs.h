@@ -21,11 +21,14 @@ inline const FileFilter CSV_FILTER{QStringLiteral("CSV"), QStringLiteral("*.csv"
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    // The chosen path, or an empty text when the user cancelled.
-    virtual QString open_file(QWidget* owner, const QString& title, const FileFilter& filter) = 0;
+    // The chosen path, or an empty text when the user cancelled. The dialog starts in
+    // `folder`, or where the toolkit chooses when it is empty.
+    virtual QString open_file(QWidget* owner, const QString& title, const FileFilter& filter, const QString& folder) = 0;
     // `default_suffix` without its full stop ("pdf"); `initial_name` may be empty.
     virtual QString save_file(QWidget* owner, const QString& title, const FileFilter& filter,
-                              const QString& default_suffix, const QString& initial_name) = 0;
+                              const QString& default_suffix, const QString& folder, const QString& initial_name) = 0;
+    // A yes-or-no question; true for yes.
+    virtual bool question(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void information(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* owner, const QString& title, const QString& text) = 0;
@@ -34,9 +37,10 @@ public:
 // The real dialogs of the desktop toolkit.
 class QtDialogs final : public Dialogs {
 public:
-    QString open_file(QWidget* owner, const QString& title, const FileFilter& filter) override;
+    QString open_file(QWidget* owner, const QString& title, const FileFilter& filter, const QString& folder) override;
     QString save_file(QWidget* owner, const QString& title, const FileFilter& filter, const QString& default_suffix,
-                      const QString& initial_name) override;
+                      const QString& folder, const QString& initial_name) override;
+    bool question(QWidget* owner, const QString& title, const QString& text) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
     void information(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;

@@ -98,6 +98,7 @@ bool App::run(const std::string& operation, const Json& args, Completion done) {
     }
 
     status.set(PROCESSING);
+    _set_busy(true);
     target_entry->setEnabled(false);
     offset_entry->setEnabled(false);
     cancel_button->setEnabled(true);
@@ -227,6 +228,9 @@ void App::_failed(const std::shared_ptr<Job>& failed, QString message) {
         message += CSV_NOT_APPLIED + rows_origin.get() + CSV_NOT_APPLIED_END;
     }
     _finish(failed);
+    // A refusal that names a row of the list on show points at it; an import's rows are not
+    // on show (the previous rows stay), so its row numbers name nothing in the tree.
+    if (failed->operation == "build_plan" || failed->operation == "export_csv_stage") select_named_row(message);
     error(message + _cleanup_note());
 }
 
@@ -282,6 +286,8 @@ bool App::cancel() {
 
 void App::close() {
     if (window_destroyed()) return;
+    // A save or an export on its way is the user's work: stopping it is asked first.
+    if (job && job->stage && !job->committed && !dialogs_->question(root, OWNER_TITLE, SAVING_CLOSE_QUESTION)) return;
     if (!cancel()) return;
     _unschedule();
     const std::set<QString> snapshot = residual_stages;

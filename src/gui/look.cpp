@@ -10,9 +10,11 @@ QString window_title() {
     return QStringLiteral("Ostrevane ") + VERSION + " - " + "Personal edition" + " [" + BUILD_ID + "]";
 }
 
-QSize initial_size(QSize screen) {
-    return {std::min(1060, screen.width() - 40), std::min(750, screen.height() - 100)};
+QSize initial_size(QSize available) {
+    return {std::min(1060, available.width() - 40), std::min(750, available.height() - 100)};
 }
+
+QSize minimum_size(QSize available) { return MINIMUM_SIZE.boundedTo(available); }
 
 int wrap_width(int footer_width) { return std::max(200, footer_width - 8); }
 

@@ -24,8 +24,11 @@ inline constexpr QSize MINIMUM_SIZE{760, 520};
 // "Ostrevane 1.0.1 - Personal edition [20260912-repair1]", from the release identity.
 QString window_title();
 
-// The first size of the window on a screen of the given size.
-QSize initial_size(QSize screen);
+// The first size of the window on a screen whose available area has the given size.
+QSize initial_size(QSize available);
+
+// The least size of the window: MINIMUM_SIZE, or the available area where that is smaller.
+QSize minimum_size(QSize available);
 
 // Wrap width of the footer's texts for a footer of the given width.
 int wrap_width(int footer_width);

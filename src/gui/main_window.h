@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <QStringList>
+
 #include <functional>
 
 namespace ostrevane::gui {
@@ -15,15 +17,20 @@ public:
 
     // Called for every close request the window did not start itself.
     void on_close_request(std::function<void()> handler) { close_request_ = std::move(handler); }
+    // Called with the local paths of files dropped on the window and the widget under them.
+    void on_drop(std::function<void(const QStringList&, QWidget*)> handler) { drop_ = std::move(handler); }
     // Closes the window for good and deletes it once control is back in the event loop.
     void destroy_window();
     bool destroying() const { return destroying_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     std::function<void()> close_request_;
+    std::function<void(const QStringList&, QWidget*)> drop_;
     bool destroying_ = false;
 };
 

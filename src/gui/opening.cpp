@@ -22,22 +22,30 @@ constexpr const char* NO_BOOKMARKS = "This PDF has no bookmarks. Import a CSV to
 
 void App::open_source() {
     if (!ready()) return;
-    const QString chosen = dialogs_->open_file(root, SOURCE_TITLE, PDF_FILTER);
+    const QString chosen = dialogs_->open_file(root, SOURCE_TITLE, PDF_FILTER, folders_.folder(FileRole::source));
     if (chosen.isEmpty()) return;
+    open_source_path(chosen);
+}
+
+void App::open_source_path(const QString& chosen) {
+    if (!ready()) return;
+    folders_.chose(FileRole::source, chosen);
     run("read_pdf", Json::array({chosen.toStdString()}), [this, chosen](const Json& data) { loaded(data, chosen); });
 }
 
 void App::loaded(const Json& data, const QString& chosen) {
     // The record is converted once, here, before anything changes: a malformed one fails the
     // job and leaves the window as it was.
-    auto [read, pages, path] = core::guarded(UNREADABLE_RESULT, [&data] {
+    auto [read, pages, path, digest] = core::guarded(UNREADABLE_RESULT, [&data] {
         return std::tuple(core::_validate_rows(data.at("rows"), std::nullopt, core::EmptyRows::allow),
-                          data.at("pages").get<int>(), data.at("path").get<std::string>());
+                          data.at("pages").get<int>(), data.at("path").get<std::string>(),
+                          data.at("sha256").get<std::string>());
     });
     const QString name = QFileInfo(chosen).fileName();
 
     source_path = QString::fromStdString(path);
     rows = std::move(read);
+    rows_source = PageFile{source_path.value(), std::move(digest)};
     rows_origin.set("Source PDF: " + name);
     source_label.set(name + " - " + QString::number(pages) + " pages, " + QString::number(rows.size()) + " bookmarks");
     target.set(chosen);
@@ -50,8 +58,10 @@ void App::loaded(const Json& data, const QString& chosen) {
 
 void App::open_target() {
     if (!ready()) return;
-    const QString chosen = dialogs_->open_file(root, TARGET_TITLE, PDF_FILTER);
-    if (!chosen.isEmpty()) target.set(chosen);
+    const QString chosen = dialogs_->open_file(root, TARGET_TITLE, PDF_FILTER, folders_.folder(FileRole::target));
+    if (chosen.isEmpty()) return;
+    folders_.chose(FileRole::target, chosen);
+    target.set(chosen);
 }
 
 }  // namespace ostrevane::gui

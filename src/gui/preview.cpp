@@ -9,12 +9,6 @@
 #include <tuple>
 
 namespace ostrevane::gui {
-namespace {
-
-constexpr const char* PREVIEW_READY = "Preview ready. Confirm the mapping to save.";
-
-}  // namespace
-
 void App::preview() {
     if (!ready()) return;
     invalidate();

@@ -49,9 +49,12 @@ void App::save() {
         error(NOT_CONFIRMED);
         return;
     }
-    const QString chosen =
-        dialogs_->save_file(root, SAVE_TITLE, PDF_FILTER, PDF_SUFFIX, proposed_name(target.get()));
+    // The new file is proposed beside the target it is made from.
+    const QString folder =
+        target.get().isEmpty() ? folders_.folder(FileRole::pdf_save) : QFileInfo(target.get()).absolutePath();
+    const QString chosen = dialogs_->save_file(root, SAVE_TITLE, PDF_FILTER, PDF_SUFFIX, folder, proposed_name(target.get()));
     if (chosen.isEmpty()) return;
+    folders_.chose(FileRole::pdf_save, chosen);
     // The dialog ran its own event loop: anything may have changed meanwhile.
     if (!plan || !confirm.get()) {
         error(MAPPING_CHANGED);

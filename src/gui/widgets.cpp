@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 
@@ -16,6 +17,10 @@ namespace {
 constexpr int FIRST_COLUMN_WIDTH = 570;
 constexpr int FIRST_COLUMN_MINIMUM = 300;
 constexpr int FIXED_WIDTHS[] = {145, 90, 110};
+// Indentation per level: at depth 32 a title still starts within a wide screen's reach.
+constexpr int INDENT = 14;
+// Room for a readable title beside the deepest indentation.
+constexpr int TITLE_ROOM = 240;
 
 class RowHeightDelegate : public QStyledItemDelegate {
 public:
@@ -76,6 +81,7 @@ BookmarkTree::BookmarkTree(QWidget* parent) : QTreeWidget(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setIndentation(INDENT);
 
     QHeaderView* heading = header();
     heading->setStretchLastSection(false);
@@ -93,7 +99,41 @@ BookmarkTree::BookmarkTree(QWidget* parent) : QTreeWidget(parent) {
 void BookmarkTree::fit_first_column() {
     int fixed = 0;
     for (int width : FIXED_WIDTHS) fixed += width;
-    header()->resizeSection(0, std::max(FIRST_COLUMN_MINIMUM, viewport()->width() - fixed));
+    const int readable = deepest_ * indentation() + TITLE_ROOM;
+    header()->resizeSection(0, std::max({FIRST_COLUMN_MINIMUM, readable, viewport()->width() - fixed}));
+}
+
+void BookmarkTree::set_deepest(int depth) {
+    deepest_ = std::max(1, depth);
+    fit_first_column();
+}
+
+int BookmarkTree::row_count() const {
+    int count = 0;
+    for (QTreeWidgetItemIterator it(const_cast<BookmarkTree*>(this)); *it; ++it) ++count;
+    return count;
+}
+
+std::optional<int> BookmarkTree::current_row() const {
+    const QTreeWidgetItem* current = currentItem();
+    if (!current) return std::nullopt;
+    int index = 0;
+    for (QTreeWidgetItemIterator it(const_cast<BookmarkTree*>(this)); *it; ++it, ++index) {
+        if (*it == current) return index;
+    }
+    return std::nullopt;
+}
+
+void BookmarkTree::select_row(int index) {
+    if (index < 0) return;
+    int at = 0;
+    for (QTreeWidgetItemIterator it(this); *it; ++it, ++at) {
+        if (at == index) {
+            setCurrentItem(*it);
+            scrollToItem(*it, QAbstractItemView::PositionAtCenter);
+            return;
+        }
+    }
 }
 
 void BookmarkTree::resizeEvent(QResizeEvent* event) {

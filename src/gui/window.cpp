@@ -4,6 +4,7 @@
 
 #include "gui/look.h"
 #include "gui/main_window.h"
+#include "gui/page_panel.h"
 #include "gui/widgets.h"
 
 #include <QApplication>
@@ -14,15 +15,35 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QAction>
 #include <QPalette>
+#include <QProgressBar>
 #include <QScreen>
+#include <QScrollArea>
+#include <QSplitter>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace ostrevane::gui {
 namespace {
 
 constexpr int FIRST_PICK_SCREEN_W = 1100;
 constexpr int FIRST_PICK_SCREEN_H = 850;
+// The tree keeps most of the width; the panel starts with room for two legible pages.
+constexpr int TREE_SHARE = 3;
+constexpr int PANEL_SHARE = 2;
+// A resize of the panel asks for new renders only once it has settled.
+constexpr int RESIZE_SETTLE_MS = 150;
+
+// What each command's tooltip says besides its key.
+constexpr const char* OPEN_SOURCE_TIP = "Open the PDF whose bookmarks you want";
+constexpr const char* OPEN_TARGET_TIP = "Choose the PDF that gets the bookmarks";
+constexpr const char* EXPORT_TIP = "Export the rows as a new CSV file";
+constexpr const char* IMPORT_TIP = "Import an edited CSV file";
+constexpr const char* PREVIEW_TIP = "Preview the mapping";
+constexpr const char* SAVE_TIP = "Save the new PDF";
+constexpr const char* CANCEL_TIP = "Cancel the running operation";
+constexpr const char* PREVIEW_KEYS = "F5, or Enter in the offset or target field";
 
 QFont body_font() {
     const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
@@ -38,6 +59,23 @@ QLineEdit* read_only_field(QWidget* parent) {
     field->setPalette(palette);
     return field;
 }
+
+// A window shortcut that is live exactly while its button is enabled, so a key never runs a
+// command its button would not (and Escape stays free for editors while nothing runs).
+class FollowsButton : public QObject {
+public:
+    FollowsButton(QPushButton* button, QAction* action) : QObject(button), action_(action) {
+        button->installEventFilter(this);
+        action_->setEnabled(button->isEnabled());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::EnabledChange) action_->setEnabled(static_cast<QWidget*>(watched)->isEnabled());
+        return false;
+    }
+
+private:
+    QAction* action_;
+};
 
 // Resizes of the footer reset the wrap width of its two texts.
 class FooterWatcher : public QObject {
@@ -65,14 +103,22 @@ private:
 void App::_build_window() {
     _build_theme();
     root->setWindowTitle(window_title());
+    // The screen's available area, in the window's own (scaled) pixels: at any scale factor
+    // the window fits, and where even the minimum layout does not, the content scrolls.
     const QScreen* screen = root->screen();
-    root->resize(initial_size(screen ? screen->size() : QSize(FIRST_PICK_SCREEN_W, FIRST_PICK_SCREEN_H)));
-    root->setMinimumSize(MINIMUM_SIZE);
+    const QSize available =
+        screen ? screen->availableGeometry().size() : QSize(FIRST_PICK_SCREEN_W, FIRST_PICK_SCREEN_H);
+    root->resize(initial_size(available));
+    root->setMinimumSize(minimum_size(available));
 
     auto* outer = new QVBoxLayout(root);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget(root);
-    outer->addWidget(content);
+    auto* scroller = new QScrollArea(root);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    outer->addWidget(scroller);
+    auto* content = new QWidget(scroller);
+    scroller->setWidget(content);
 
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(CONTENT_MARGIN, CONTENT_MARGIN, CONTENT_MARGIN, CONTENT_MARGIN);
@@ -84,6 +130,7 @@ void App::_build_window() {
     column->addWidget(_build_footer(content));
 
     _connect_commands();
+    _build_shortcuts();
 }
 
 void App::_build_theme() {
@@ -170,6 +217,11 @@ QWidget* App::_build_toolbar(QWidget* parent) {
     offset_row->addWidget(offset_entry);
     grid->addWidget(offset_box, 1, 0, 1, 2, Qt::AlignLeft);
 
+    pages_button = make_button(QString::fromUtf8(HIDE_PAGES), area, BUTTON_PADDING);
+    pages_button->setCheckable(true);
+    pages_button->setChecked(true);
+    grid->addWidget(pages_button, 0, 2, 1, 2, Qt::AlignRight);
+
     preview_button = make_button(QStringLiteral("3  Preview mapping"), area, BUTTON_PADDING);
     grid->addWidget(padded(preview_button, QMargins(0, 6, 0, 0)), 1, 2, 1, 2, Qt::AlignRight);
 
@@ -178,12 +230,29 @@ QWidget* App::_build_toolbar(QWidget* parent) {
 }
 
 QWidget* App::_build_tree(QWidget* parent) {
-    auto* tree = new BookmarkTree(parent);
+    tree_and_pages = new QSplitter(Qt::Horizontal, parent);
+    tree_and_pages->setChildrenCollapsible(false);
+    auto* tree = new BookmarkTree(tree_and_pages);
     QFont heading = tree->header()->font();
     heading.setBold(true);
     tree->header()->setFont(heading);
     table = tree;
-    return tree;
+    page_panel = new PagePanel(tree_and_pages);
+    tree_and_pages->addWidget(tree);
+    tree_and_pages->addWidget(page_panel);
+    tree_and_pages->setStretchFactor(0, TREE_SHARE);
+    tree_and_pages->setStretchFactor(1, PANEL_SHARE);
+    const int width = root->width();
+    tree_and_pages->setSizes({width * TREE_SHARE / (TREE_SHARE + PANEL_SHARE), width * PANEL_SHARE / (TREE_SHARE + PANEL_SHARE)});
+
+    pages_after_resize_ = new QTimer(this);
+    pages_after_resize_->setSingleShot(true);
+    pages_after_resize_->setInterval(RESIZE_SETTLE_MS);
+    connect(pages_after_resize_, &QTimer::timeout, this, [this] { show_pages(); });
+    for (PageView* view : {page_panel->source_view, page_panel->target_view}) {
+        view->on_resized = [this] { pages_after_resize_->start(); };
+    }
+    return tree_and_pages;
 }
 
 QWidget* App::_build_footer(QWidget* parent) {
@@ -206,6 +275,12 @@ QWidget* App::_build_footer(QWidget* parent) {
     action_row->setSpacing(0);
     cancel_button = make_button(QStringLiteral("Cancel operation"), actions, BUTTON_PADDING);
     save_button = make_button(QStringLiteral("4  Save new PDF"), actions, BUTTON_PADDING);
+    busy_bar = new QProgressBar(actions);
+    busy_bar->setRange(0, 0);  // no known end: it only says that something runs
+    busy_bar->setTextVisible(false);
+    busy_bar->setMaximumWidth(160);
+    busy_bar->hide();
+    action_row->addWidget(busy_bar);
     action_row->addStretch(1);
     action_row->addSpacing(6);
     action_row->addWidget(cancel_button);
@@ -242,6 +317,49 @@ void App::_connect_commands() {
     connect(preview_button, &QPushButton::clicked, this, [this] { preview(); });
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(pages_button, &QPushButton::toggled, this, [this](bool shown) {
+        page_panel->setVisible(shown);
+        pages_button->setText(QString::fromUtf8(shown ? HIDE_PAGES : SHOW_PAGES));
+        show_pages();
+    });
+    connect(table, &QTreeWidget::currentItemChanged, this, [this] { show_pages(); });
+    connect(offset_entry, &QLineEdit::returnPressed, this, [this] { preview(); });
+    connect(target_entry, &QLineEdit::returnPressed, this, [this] { preview(); });
+    // Files dropped on the fields go to the window's own drop handling, not into their text.
+    target_entry->setAcceptDrops(false);
+    offset_entry->setAcceptDrops(false);
+    root->on_drop([this](const QStringList& paths, QWidget* under) { drop_files(paths, under); });
+}
+
+void App::_build_shortcuts() {
+    struct Key {
+        QPushButton* button;
+        QKeySequence keys;
+        const char* tip;
+        const char* keys_text;  // when the tooltip names more than the key
+        void (App::*command)();
+        bool follows_button;
+    };
+    const Key keys[] = {
+        {open_source_button, QKeySequence(Qt::CTRL | Qt::Key_O), OPEN_SOURCE_TIP, nullptr, &App::open_source, false},
+        {open_target_button, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), OPEN_TARGET_TIP, nullptr, &App::open_target,
+         false},
+        {export_button, QKeySequence(Qt::CTRL | Qt::Key_E), EXPORT_TIP, nullptr, &App::export_rows, false},
+        {import_button, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), IMPORT_TIP, nullptr, &App::import_rows, false},
+        {preview_button, QKeySequence(Qt::Key_F5), PREVIEW_TIP, PREVIEW_KEYS, &App::preview, false},
+        {save_button, QKeySequence(Qt::CTRL | Qt::Key_S), SAVE_TIP, nullptr, &App::save, true},
+        {cancel_button, QKeySequence(Qt::Key_Escape), CANCEL_TIP, "Escape", &App::_cancel_command, true},
+    };
+    for (const Key& key : keys) {
+        auto* action = new QAction(root);
+        action->setShortcut(key.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        root->addAction(action);
+        connect(action, &QAction::triggered, this, [this, command = key.command] { (this->*command)(); });
+        if (key.follows_button) new FollowsButton(key.button, action);
+        const QString named = key.keys_text ? QString::fromUtf8(key.keys_text) : key.keys.toString(QKeySequence::NativeText);
+        key.button->setToolTip(QString::fromUtf8(key.tip) + " (" + named + ")");
+    }
 }
 
 }  // namespace ostrevane::gui

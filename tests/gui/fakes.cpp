@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 namespace ostrevane::testing {
 
 QString FakeDialogs::answer() {
@@ -16,17 +18,25 @@ QString FakeDialogs::answer() {
     return path;
 }
 
-QString FakeDialogs::open_file(QWidget*, const QString& title, const gui::FileFilter& filter) {
-    asked.push_back({"open", title, filter.text(), {}, {}});
+QString FakeDialogs::open_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& folder) {
+    asked.push_back({"open", title, filter.text(), {}, {}, folder});
     if (while_open) while_open();
     return answer();
 }
 
 QString FakeDialogs::save_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& suffix,
-                               const QString& initial) {
-    asked.push_back({"save", title, filter.text(), suffix, initial});
+                               const QString& folder, const QString& initial) {
+    asked.push_back({"save", title, filter.text(), suffix, initial, folder});
     if (while_open) while_open();
     return answer();
+}
+
+bool FakeDialogs::question(QWidget*, const QString& title, const QString& text) {
+    questions.push_back(title + ": " + text);
+    if (replies.empty()) return true;
+    const bool reply = replies.front();
+    replies.pop_front();
+    return reply;
 }
 
 bool FakeChild::start(std::string& error) {
@@ -92,6 +102,13 @@ AppHarness::AppHarness(Children kind, publication::RemoveName remove_stage_name)
         return std::make_unique<FakeChild>(script);
     };
     services.clock = [this] { return now; };
+    services.make_render_child = [this](const Json& args) {
+        auto script = std::make_shared<ChildScript>();
+        script->operation = "render_page";
+        script->args = args;
+        render_children.push_back(script);
+        return std::make_unique<FakeChild>(script);
+    };
     app = std::make_unique<gui::App>(new gui::MainWindow(), std::move(services));
 }
 
@@ -104,6 +121,14 @@ std::shared_ptr<ChildScript> AppHarness::next_child() {
 
 bool AppHarness::start_job(const std::string& operation) {
     return app->run(operation, Json::array({"argument"}), [this](const Json& payload) { completed.push_back(payload); });
+}
+
+void finish_job(AppHarness& h, bool ok, const Json& payload) {
+    ASSERT_TRUE(h.app->job);
+    h.children.back()->post(ok, payload);
+    h.children.back()->end(0);
+    h.app->poll();
+    ASSERT_FALSE(h.app->job);
 }
 
 bool AppHarness::pump_until(const std::function<bool()>& done, int ms) { return testing::pump_until(done, ms); }

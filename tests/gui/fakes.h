@@ -27,6 +27,7 @@ struct Asked {
     QString filter;
     QString default_suffix;
     QString initial_name;
+    QString folder;
 };
 
 struct Box {
@@ -43,9 +44,14 @@ public:
     // Runs while a file dialog is open, as a user or a timer could act meanwhile.
     std::function<void()> while_open;
 
-    QString open_file(QWidget*, const QString& title, const gui::FileFilter& filter) override;
+    // Answers of the yes-or-no questions, in order; yes once they run out.
+    std::deque<bool> replies;
+    std::vector<QString> questions;
+
+    QString open_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& folder) override;
     QString save_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& suffix,
-                      const QString& initial) override;
+                      const QString& folder, const QString& initial) override;
+    bool question(QWidget*, const QString& title, const QString& text) override;
     void error(QWidget*, const QString& title, const QString& text) override { boxes.push_back({"error", title, text}); }
     void information(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({"information", title, text});
@@ -117,6 +123,9 @@ public:
     std::shared_ptr<ChildScript> next_child();
     // Scripts of every child made so far, in order.
     std::vector<std::shared_ptr<ChildScript>> children;
+    // Scripts of every page render child made so far, in order (scripted children only; with
+    // real workers renders are real too). They stay silent until the test posts for them.
+    std::vector<std::shared_ptr<ChildScript>> render_children;
     FakeDialogs* dialogs = nullptr;
     double now = 1000.0;
     std::unique_ptr<gui::App> app;
@@ -131,5 +140,8 @@ public:
 private:
     std::deque<std::shared_ptr<ChildScript>> queued_;
 };
+
+// Lets the current job's child post and end cleanly, then polls; the job is then released.
+void finish_job(AppHarness& h, bool ok, const Json& payload);
 
 }  // namespace ostrevane::testing

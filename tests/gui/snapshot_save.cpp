@@ -30,9 +30,13 @@ using ostrevane::gui::FileFilter;
 class AnsweringDialogs final : public ostrevane::gui::Dialogs {
 public:
     std::deque<QString> answers;
-    QString open_file(QWidget*, const QString&, const FileFilter&) override { return next(); }
-    QString save_file(QWidget*, const QString&, const FileFilter&, const QString&, const QString&) override {
+    QString open_file(QWidget*, const QString&, const FileFilter&, const QString&) override { return next(); }
+    QString save_file(QWidget*, const QString&, const FileFilter&, const QString&, const QString&,
+                      const QString&) override {
         return next();
+    }
+    bool question(QWidget* owner, const QString& title, const QString& text) override {
+        return real.question(owner, title, text);
     }
     void error(QWidget* owner, const QString& title, const QString& text) override { real.error(owner, title, text); }
     void information(QWidget* owner, const QString& title, const QString& text) override {

@@ -48,15 +48,6 @@ struct OffsetCase {
     std::optional<std::int64_t> value;
 };
 
-// Lets the current job's child post and end cleanly, then polls.
-void finish_job(AppHarness& h, bool ok, const Json& payload) {
-    ASSERT_TRUE(h.app->job);
-    h.children.back()->post(ok, payload);
-    h.children.back()->end(0);
-    h.app->poll();
-    ASSERT_FALSE(h.app->job);
-}
-
 TEST(OffsetText, WholeNumbersInTheirWrittenForms) {
     const std::vector<OffsetCase> cases{
         {"blanks around a minus", QStringLiteral(" -2 "), -2},

@@ -118,9 +118,11 @@ TEST(SaveDialog, ProposesTheTargetNameWithoutItsLastExtension) {
 }
 
 // The toolkit's own dialog, as the window really shows it: its replace prompt is off, so that
-// an existing name meets the program's own refusal.
+// an existing name meets the program's own refusal; it proposes its name in the folder given.
 TEST(SaveDialog, ToolkitDialogLeavesTheRefusalToTheProgram) {
     gui::QtDialogs dialogs;
+    TempDir dir;
+    const QString folder = QString::fromStdString(std::filesystem::canonical(dir.path()).string());
     bool seen = false;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -131,10 +133,10 @@ TEST(SaveDialog, ToolkitDialogLeavesTheRefusalToTheProgram) {
         EXPECT_EQ(dialog->windowTitle(), "Save a NEW PDF (no overwrite)");
         EXPECT_EQ(dialog->defaultSuffix(), "pdf");
         EXPECT_EQ(dialog->nameFilters(), QStringList{"PDF (*.pdf)"});
-        EXPECT_TRUE(dialog->selectedFiles().value(0).endsWith("/report-bookmarked.pdf"));
+        EXPECT_EQ(dialog->selectedFiles().value(0), folder + "/report-bookmarked.pdf");
         dialog->reject();
     });
-    EXPECT_EQ(dialogs.save_file(nullptr, "Save a NEW PDF (no overwrite)", {"PDF", "*.pdf"}, "pdf",
+    EXPECT_EQ(dialogs.save_file(nullptr, "Save a NEW PDF (no overwrite)", {"PDF", "*.pdf"}, "pdf", folder,
                                 "report-bookmarked.pdf"),
               QString());
     EXPECT_TRUE(seen);

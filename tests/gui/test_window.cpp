@@ -1,6 +1,7 @@
 // The main window: identity, geometry, texts, control states, the tree and the wrap rule.
 #include "gui/fakes.h"
 #include "gui/look.h"
+#include "gui/page_panel.h"
 #include "gui/widgets.h"
 #include "version/version.h"
 
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
@@ -54,9 +56,37 @@ TEST(WindowLook, InitialSizeFollowsTheScreen) {
                           Case{{1100, 850}, {1060, 750}}, Case{{1099, 849}, {1059, 749}}}) {
         SCOPED_TRACE(QString("%1x%2").arg(c.screen.width()).arg(c.screen.height()).toStdString());
         EXPECT_EQ(gui::initial_size(c.screen), c.window);
+        EXPECT_EQ(gui::minimum_size(c.screen), QSize(760, 520));
     }
+    // 1600 x 1000 at scale factor 2 less a task bar: the minimum shrinks to what is there.
+    EXPECT_EQ(gui::minimum_size({800, 470}), QSize(760, 470));
+    EXPECT_EQ(gui::minimum_size({700, 400}), QSize(700, 400));
     AppHarness h;
-    EXPECT_EQ(h.app->root->size(), gui::initial_size(h.app->root->screen()->size()));
+    EXPECT_EQ(h.app->root->size(), gui::initial_size(h.app->root->screen()->availableGeometry().size()));
+}
+
+// On the smallest screen a scale factor leaves, every control can be reached: what does not fit
+// scrolls, nothing is cut off or squeezed to nothing.
+TEST(WindowLook, EveryControlFitsOrScrollsOnASmallScreen) {
+    AppHarness h;
+    App& app = *h.app;
+    app.root->setMinimumSize(gui::minimum_size({800, 470}));
+    show_at(app, 760, 470);
+    EXPECT_EQ(app.root->size(), QSize(760, 470));
+    const std::pair<const char*, QWidget*> controls[] = {
+        {"open source", app.open_source_button}, {"open target", app.open_target_button},
+        {"target", app.target_entry}, {"export", app.export_button}, {"import", app.import_button},
+        {"offset", app.offset_entry}, {"preview", app.preview_button}, {"pages", app.pages_button},
+        {"tree", app.table}, {"confirm", app.check}, {"cancel", app.cancel_button}, {"save", app.save_button},
+        {"status", app.status_field}};
+    QWidget* content = app.title_label->parentWidget()->parentWidget();
+    for (const auto& [name, control] : controls) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_GT(control->height(), 8);
+        const QRect place(control->mapTo(content, QPoint(0, 0)), control->size());
+        EXPECT_TRUE(content->rect().contains(place)) << place.top() << " in " << content->height();
+    }
 }
 
 TEST(WindowLook, CannotBeMadeSmallerThanTheMinimum) {
@@ -168,9 +198,15 @@ TEST(WindowLook, TreeColumns) {
     EXPECT_EQ(table->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
-    // The first column takes the width the others leave, but never less than 300.
+    // The first column takes the width the others leave, but never less than 300; with the
+    // page panel beside it the tree is narrower and scrolls sideways.
     show_at(*h.app, 1060, 750);
+    EXPECT_EQ(table->columnWidth(0), std::max(300, table->viewport()->width() - 345));
+    h.app->pages_button->click();
+    QApplication::processEvents();
     EXPECT_EQ(table->columnWidth(0), table->viewport()->width() - 345);
+    EXPECT_GT(table->columnWidth(0), 300);
+    h.app->pages_button->click();
     show_at(*h.app, 760, 520);
     EXPECT_EQ(table->columnWidth(0), std::max(300, table->viewport()->width() - 345));
     EXPECT_GE(table->columnWidth(0), 300);
@@ -208,7 +244,11 @@ TEST(WindowLook, AreasStackInOrderAndOnlyTheTreeGrows) {
     EXPECT_EQ(on_window(app.preview_button, w).right(), 860 - 14 - 1);
     EXPECT_EQ(on_window(app.save_button, w).right(), 860 - 14 - 1);
     EXPECT_EQ(on_window(app.status_field, w).right(), 860 - 14 - 1);
-    EXPECT_EQ(on_window(app.table, w).width(), 860 - 28);
+    // The tree and the page panel share the full width, the tree on the left.
+    EXPECT_EQ(on_window(app.tree_and_pages, w).width(), 860 - 28);
+    EXPECT_EQ(on_window(app.table, w).left(), 14);
+    EXPECT_LT(on_window(app.table, w).right(), on_window(app.page_panel, w).left());
+    EXPECT_EQ(on_window(app.page_panel, w).right(), 860 - 14 - 1);
     EXPECT_EQ(on_window(app.cancel_button, w).right() + 1 + 6, on_window(app.save_button, w).left());
     EXPECT_EQ(on_window(app.status_field, w).bottom(), 670 - 14 - 1);
 

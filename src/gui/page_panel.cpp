@@ -1,0 +1,83 @@
+#include "gui/page_panel.h"
+
+#include "render/page_render.h"
+
+#include <QBoxLayout>
+#include <QPixmap>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace ostrevane::gui {
+namespace {
+
+constexpr int BOX_STEP = 16;
+constexpr int PANEL_SPACING = 8;
+// Small enough for the narrowest window; a page is legible from about this size.
+constexpr QSize MINIMUM_PICTURE{90, 120};
+
+}  // namespace
+
+PageView::PageView(QWidget* parent) : QWidget(parent) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    caption_ = new QLabel(this);
+    caption_->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    picture_ = new QLabel(this);
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setWordWrap(true);
+    picture_->setMinimumSize(MINIMUM_PICTURE);
+    picture_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    stack->addWidget(caption_);
+    stack->addWidget(picture_, 1);
+}
+
+void PageView::show_caption(const QString& text) { caption_->setText(text); }
+
+void PageView::show_text(const QString& text) {
+    has_image_ = false;
+    image_size_ = {};
+    picture_->setPixmap(QPixmap());
+    picture_->setText(text);
+}
+
+void PageView::show_image(const QImage& image) {
+    has_image_ = true;
+    image_size_ = image.size();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    // Rendered in device pixels: shown one to one, sharp at any scale factor.
+    pixmap.setDevicePixelRatio(devicePixelRatioF());
+    picture_->setText(QString());
+    picture_->setPixmap(pixmap);
+}
+
+QSize PageView::box() const {
+    const qreal ratio = devicePixelRatioF();
+    auto side = [ratio](int logical) {
+        const int device = static_cast<int>(logical * ratio) / BOX_STEP * BOX_STEP;
+        return std::clamp(device, render::MIN_RENDER_SIDE, render::MAX_RENDER_SIDE);
+    };
+    return {side(picture_->width()), side(picture_->height())};
+}
+
+void PageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (on_resized) on_resized();
+}
+
+PagePanel::PagePanel(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(PANEL_SPACING, 0, 0, 0);
+    row->setSpacing(PANEL_SPACING);
+    source_view = new PageView(this);
+    target_view = new PageView(this);
+    row->addWidget(source_view, 1);
+    row->addWidget(target_view, 1);
+    source_view->show_caption(SOURCE_CAPTION);
+    target_view->show_caption(TARGET_CAPTION);
+    source_view->show_text(SELECT_A_ROW);
+    target_view->show_text(SELECT_A_ROW);
+}
+
+}  // namespace ostrevane::gui

@@ -1,0 +1,60 @@
+#pragma once
+
+// The page panel beside the bookmark tree: for the selected row, the source page it came from
+// and the planned page of the target, side by side, each under its caption. It only shows;
+// App decides what (pages.cpp) and PageRenders renders it.
+
+#include <QImage>
+#include <QLabel>
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+
+namespace ostrevane::gui {
+
+inline constexpr const char* PAGE_UNAVAILABLE = "Page preview unavailable.";
+inline constexpr const char* SELECT_A_ROW = "Select a row to see its pages.";
+inline constexpr const char* NO_SOURCE_PAGES = "These rows did not come from a source PDF.";
+inline constexpr const char* PREVIEW_FOR_TARGET = "Preview the mapping to see the target page.";
+inline constexpr const char* SOURCE_CAPTION = "Source page";
+inline constexpr const char* TARGET_CAPTION = "Target page";
+
+// One page: a caption and the picture, or a sentence in its place.
+class PageView : public QWidget {
+public:
+    explicit PageView(QWidget* parent);
+    void show_caption(const QString& text);
+    void show_text(const QString& text);
+    void show_image(const QImage& image);
+
+    QString caption() const { return caption_->text(); }
+    // The sentence shown in place of a picture; empty while a picture (or nothing) is shown.
+    QString text() const { return has_image_ ? QString() : picture_->text(); }
+    bool has_image() const { return has_image_; }
+    QSize image_size() const { return image_size_; }
+    // The device pixels a page is fitted into: the picture's area, rounded down to a step so
+    // that small resizes reuse renders.
+    QSize box() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* caption_;
+    QLabel* picture_;
+    bool has_image_ = false;
+    QSize image_size_;
+
+public:
+    std::function<void()> on_resized;
+};
+
+class PagePanel : public QWidget {
+public:
+    explicit PagePanel(QWidget* parent);
+    PageView* source_view;
+    PageView* target_view;
+};
+
+}  // namespace ostrevane::gui

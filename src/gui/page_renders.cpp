@@ -1,0 +1,146 @@
+#include "gui/page_renders.h"
+
+#include "render/page_render.h"
+
+#include <QByteArray>
+
+#include <exception>
+#include <utility>
+
+namespace ostrevane::gui {
+
+std::optional<QImage> rendered_image(const core::Json& result) {
+    if (!result.is_object()) return std::nullopt;
+    const auto png = result.find(render::KEY_PNG);
+    const auto width = result.find(render::KEY_WIDTH);
+    const auto height = result.find(render::KEY_HEIGHT);
+    if (png == result.end() || !png->is_string() || width == result.end() || !width->is_number_integer() ||
+        height == result.end() || !height->is_number_integer()) {
+        return std::nullopt;
+    }
+    const std::string& text = png->get_ref<const std::string&>();
+    if (text.size() > render::MAX_IMAGE_BYTES / 3 * 4 + 4) return std::nullopt;
+    const QImage image =
+        QImage::fromData(QByteArray::fromBase64(QByteArray(text.data(), static_cast<qsizetype>(text.size()))), "PNG");
+    if (image.isNull() || image.width() != width->get<int>() || image.height() != height->get<int>()) {
+        return std::nullopt;
+    }
+    return image;
+}
+
+PageRenders::PageRenders(RenderChildFactory make_child, RenderClock clock, RenderShown shown, QObject* parent)
+    : QObject(parent), make_child_(std::move(make_child)), clock_(std::move(clock)), shown_(std::move(shown)) {
+    timer_.setInterval(RENDER_POLL_MS);
+    connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+}
+
+PageRenders::~PageRenders() {
+    for (LaneState& lane : lanes_) {
+        if (lane.child) worker::stop_child(*lane.child, worker::STOP_WAIT);
+    }
+}
+
+void PageRenders::want(Lane lane, const PageRequest& request) {
+    LaneState& state = lanes_[index(lane)];
+    state.wanted = request;
+    state.waiting.reset();
+    if (const QImage* image = cached_image(request)) {
+        shown_(lane, request, *image);
+        return;
+    }
+    if (state.rendering == request) return;  // already on its way
+    state.waiting = request;
+    if (!state.child) start(lane);
+}
+
+void PageRenders::drop(Lane lane) {
+    LaneState& state = lanes_[index(lane)];
+    state.wanted.reset();
+    state.waiting.reset();
+}
+
+const QImage* PageRenders::cached_image(const PageRequest& request) const {
+    for (const auto& [key, image] : cache_) {
+        if (key == request) return &image;
+    }
+    return nullptr;
+}
+
+void PageRenders::remember(const PageRequest& request, const QImage& image) {
+    if (cached_image(request)) return;
+    cache_.emplace_front(request, image);
+    if (cache_.size() > CACHE_SIZE) cache_.pop_back();
+}
+
+void PageRenders::start(Lane lane) {
+    LaneState& state = lanes_[index(lane)];
+    if (!state.waiting) return;
+    const PageRequest request = *state.waiting;
+    state.waiting.reset();
+    const core::Json args = core::Json::array({request.path.toStdString(), request.sha256, request.page,
+                                                request.box.width(), request.box.height()});
+    std::unique_ptr<worker::Child> child;
+    std::string failure;
+    try {
+        child = make_child_(args);
+    } catch (const std::exception&) {
+        child.reset();
+    }
+    state.rendering = request;
+    if (!child || !child->start(failure)) {
+        if (child) worker::stop_child(*child, worker::STOP_WAIT);
+        finish(lane, std::nullopt);
+        return;
+    }
+    state.child = std::move(child);
+    state.started = clock_();
+    if (!timer_.isActive()) timer_.start();
+}
+
+void PageRenders::poll() {
+    for (const Lane lane : {Lane::source, Lane::target}) {
+        LaneState& state = lanes_[index(lane)];
+        if (!state.child) continue;
+        worker::Child& child = *state.child;
+        if (clock_() - state.started > static_cast<double>(render::RENDER_TIME_LIMIT.count())) {
+            worker::stop_child(child, worker::STOP_WAIT);
+            finish(lane, std::nullopt);
+            continue;
+        }
+        if (!state.message) {
+            state.message = child.try_receive();
+            if (!state.message) {
+                if (child.alive()) continue;
+                state.message = child.try_receive();  // posted and ended between the two looks
+                if (!state.message) {
+                    finish(lane, std::nullopt);
+                    continue;
+                }
+            }
+        }
+        child.join(std::chrono::milliseconds(0));
+        if (child.alive()) continue;  // a render counts once its child has ended cleanly
+        const core::Json& message = *state.message;
+        const bool ok = child.exit_code() == 0 && message.is_object() && message.value("ok", false) == true;
+        finish(lane, ok ? rendered_image(message.value("payload", core::Json())) : std::nullopt);
+    }
+    if (!lanes_[0].child && !lanes_[1].child) timer_.stop();
+}
+
+void PageRenders::finish(Lane lane, const std::optional<QImage>& image) {
+    LaneState& state = lanes_[index(lane)];
+    if (state.child) {
+        try {
+            state.child->close_channel();
+        } catch (const std::exception&) {
+        }
+    }
+    state.child.reset();
+    state.message.reset();
+    const std::optional<PageRequest> done = std::exchange(state.rendering, std::nullopt);
+    if (done && image) remember(*done, *image);
+    if (done && state.wanted == done) shown_(lane, *done, image);
+    if (state.waiting) start(lane);
+}
+
+}  // namespace ostrevane::gui
