@@ -1,0 +1,92 @@
+// Saves a picture of the page panel for a person to look at: the committed samples opened
+// (source and revised target), previewed at offset 1, with one row selected so that its source
+// page and its planned target page stand side by side. Run by hand under a display server:
+//   gui_pages_snapshot OUTPUT.png [ROW]
+// (for the scale-factor picture, with QT_SCALE_FACTOR=2 on a 1600 x 1000 screen).
+#include "gui/app.h"
+#include "gui/main_window.h"
+#include "gui/page_panel.h"
+#include "gui/pump.h"
+#include "render/poppler_render.h"
+#include "worker/worker.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+
+namespace {
+
+using ostrevane::gui::FileFilter;
+
+// File dialogs that give the next prepared path; no message box is expected.
+class AnsweringDialogs final : public ostrevane::gui::Dialogs {
+public:
+    std::deque<QString> answers;
+    QString open_file(QWidget*, const QString&, const FileFilter&, const QString&) override { return next(); }
+    QString save_file(QWidget*, const QString&, const FileFilter&, const QString&, const QString&,
+                      const QString&) override {
+        return next();
+    }
+    bool question(QWidget*, const QString&, const QString&) override { return true; }
+    void error(QWidget*, const QString&, const QString& text) override { std::printf("error: %s\n", qPrintable(text)); }
+    void information(QWidget*, const QString&, const QString&) override {}
+    void warning(QWidget*, const QString&, const QString&) override {}
+
+private:
+    QString next() {
+        if (answers.empty()) return {};
+        QString path = answers.front();
+        answers.pop_front();
+        return path;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (const auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::render::operations())) {
+        return *code;
+    }
+    QApplication application(argc, argv);
+    const QString output = argc > 1 ? QString(argv[1]) : QString("page-panel.png");
+    const int row = argc > 2 ? std::atoi(argv[2]) : 2;
+    const std::filesystem::path samples = std::filesystem::path(OSTREVANE_SOURCE_ROOT) / "output" / "pdf";
+
+    auto dialogs = std::make_unique<AnsweringDialogs>();
+    dialogs->answers = {QString::fromStdString((samples / "source-report.pdf").string()),
+                        QString::fromStdString((samples / "revised-report.pdf").string())};
+    ostrevane::gui::Services services;
+    services.dialogs = std::move(dialogs);
+    auto* root = new ostrevane::gui::MainWindow();
+    ostrevane::gui::App app(root, std::move(services));
+    root->show();
+    auto done = [&] { return !app.job; };
+
+    app.open_source_button->click();
+    if (!ostrevane::testing::pump_until(done, 30000)) return 1;
+    app.open_target_button->click();
+    app.offset.set("1");
+    app.preview_button->click();
+    if (!ostrevane::testing::pump_until(done, 30000) || !app.plan) return 1;
+    app.check->click();
+    app.table->setFocus();
+    app.select_row(row);
+    ostrevane::gui::PagePanel& panel = *app.page_panel;
+    if (!ostrevane::testing::pump_until(
+            [&] { return panel.source_view->has_image() && panel.target_view->has_image(); }, 30000)) {
+        return 1;
+    }
+    QApplication::processEvents();
+    root->grab().save(output);
+    std::printf("%s: window %dx%d on a screen of %dx%d available, scale %.1f | %s | %s\n", qPrintable(output),
+                root->width(), root->height(), root->screen()->availableGeometry().width(),
+                root->screen()->availableGeometry().height(), root->devicePixelRatioF(),
+                qPrintable(panel.source_view->caption()), qPrintable(panel.target_view->caption()));
+    return 0;
+}
