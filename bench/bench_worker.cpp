@@ -12,8 +12,6 @@
 #include "worker/worker_process.h"
 #include "platform/platform.h"
 
-#include <QCoreApplication>
-#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -73,14 +71,13 @@ BENCHMARK(BM_StartOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_EchoTenThousandRows(benchmark::State& state) {
     const Json rows = ten_thousand_rows();
-    const QString program = QFile::decodeName(ostrevane::platform::executable_path().c_str());
+    const auto program = ostrevane::platform::executable_path();
     std::size_t bytes = 0;
     for (auto _ : state) {
         // Serialising the request is part of the round trip, as in make_worker.
         std::string request = Json{{"operation", "echo"}, {"args", Json::array({rows})}}.dump();
         bytes = request.size();
-        ostrevane::worker::WorkerProcess child(program, {QString::fromLatin1(ECHO_FLAG)},
-                                               QByteArray(request.data(), static_cast<qsizetype>(request.size())));
+        ostrevane::worker::WorkerProcess child(program, {ECHO_FLAG}, std::move(request));
         Json message = run(child);
         if (message["payload"].size() != 10000) state.SkipWithError("rows lost");
     }
@@ -112,7 +109,6 @@ BENCHMARK(BM_CsvStageAndLoadTenThousandRows)->Unit(benchmark::kMillisecond)->Use
 int main(int argc, char** argv) {
     if (auto code = ostrevane::worker::run_if_worker_child(argc, argv)) return *code;
     if (argc >= 2 && std::strcmp(argv[1], ECHO_FLAG) == 0) return echo_child();
-    QCoreApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

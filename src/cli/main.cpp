@@ -10,9 +10,6 @@
 #include "worker/stage_name.h"
 #include "worker/worker.h"
 
-#include <QCoreApplication>
-#include <QString>
-
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
@@ -57,7 +54,7 @@ struct Command {
 };
 
 std::string lower_extension(const std::string& path) {
-    std::string ext = fs::path(path).extension().string();
+    std::string ext = ostrevane::core::utf8_from_path(ostrevane::core::path_from_utf8(path).extension());
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
@@ -133,16 +130,18 @@ Json rows_from(const std::string& path) {
 // Runs `operation` with `args` and a new stage path beside `destination` as its last argument,
 // then publishes the stage under `destination`. A stage that is not published is removed.
 Json write_staged(const std::string& operation, Json args, const std::string& destination, const char* extension) {
-    if (ostrevane::core::entry_exists(destination)) throw PatchError(OUTPUT_EXISTS);
+    if (ostrevane::core::entry_exists(ostrevane::core::path_from_utf8(destination))) throw PatchError(OUTPUT_EXISTS);
 
-    const fs::path stage = ostrevane::worker::stage_path(destination, extension);
-    args.push_back(stage.string());
+    const fs::path final_path = ostrevane::core::path_from_utf8(destination);
+    const fs::path stage = ostrevane::worker::stage_path(final_path, extension);
+    args.push_back(ostrevane::core::utf8_from_path(stage));
     Json result;
     try {
         result = run_worker(operation, args);
-        auto publication = ostrevane::publication::publish_stage(stage, destination, result);
+        auto publication = ostrevane::publication::publish_stage(stage, final_path, result);
         if (publication.warning()) {
-            std::cerr << *publication.warning() << "\nTemporary file left behind: " << publication.residual_stage()->string()
+            std::cerr << *publication.warning()
+                      << "\nTemporary file left behind: " << ostrevane::core::utf8_from_path(*publication.residual_stage())
                       << '\n';
         }
     } catch (const ostrevane::cli::WorkerStillRunning&) {
@@ -150,7 +149,8 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
     } catch (...) {
         std::error_code removal = ostrevane::platform::remove_file(stage);
         if (removal && removal != std::errc::no_such_file_or_directory) {
-            std::cerr << ostrevane::publication::CLEANUP_FAILED << removal.message() << " (" << stage.string() << ")\n";
+            std::cerr << ostrevane::publication::CLEANUP_FAILED << removal.message() << " ("
+                      << ostrevane::core::utf8_from_path(stage) << ")\n";
         }
         throw;
     }
@@ -159,7 +159,7 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
 
 std::int64_t offset_of(const Command& command) {
     if (!command.offset) return 0;
-    return ostrevane::worker::parse_offset(QString::fromLocal8Bit(command.offset->c_str()));
+    return ostrevane::worker::parse_offset(*command.offset);
 }
 
 Json run_command(const Command& command) {
@@ -182,9 +182,12 @@ Json run_command(const Command& command) {
 
 int main(int argc, char** argv) {
     if (auto code = ostrevane::worker::run_if_worker_child(argc, argv)) return *code;
-    QCoreApplication application(argc, argv);
+    // Output and sentences are the same bytes on every system: UTF-8, lines ended by a line feed.
+    ostrevane::platform::binary_standard_streams();
+    ostrevane::platform::utf8_console();
 
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = ostrevane::platform::arguments(argc, argv);
+    if (!args.empty()) args.erase(args.begin());
     if (std::find(args.begin(), args.end(), "--help") != args.end() ||
         std::find(args.begin(), args.end(), "-h") != args.end()) {
         std::cout << USAGE;

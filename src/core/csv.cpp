@@ -303,7 +303,7 @@ Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& 
     Bytes data = _bytes(output);
     if (rows_from_csv(data) != snapshot) throw PatchError(CSV_ROUND_TRIP);
     Json result = Json::object();
-    result["output_path"] = output.string();
+    result["output_path"] = utf8_from_path(output);
     result["sha256"] = sha256_hex(data);
     result["bytes"] = static_cast<std::int64_t>(data.size());
     result["row_count"] = static_cast<std::int64_t>(snapshot.size());

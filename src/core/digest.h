@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/platform.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -16,15 +18,11 @@ std::string file_sha256(const std::filesystem::path& path);
 // Incremental SHA-256 for data read in chunks.
 class Sha256 {
 public:
-    Sha256();
-    ~Sha256();
-    Sha256(const Sha256&) = delete;
-    Sha256& operator=(const Sha256&) = delete;
-    void update(std::string_view data);
+    void update(std::string_view data) { digest_.update(data); }
     std::string hex();  // finishes the digest; call once
 
 private:
-    void* ctx_;
+    platform::Sha256 digest_;
 };
 
 }  // namespace ostrevane::core

@@ -12,13 +12,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "~" alone, or followed by a separator ("/", and on Windows "\\" too).
+bool names_home(std::string_view text) {
+    if (!text.starts_with('~')) return false;
+    return text.size() == 1 || text[1] == '/' || (fs::path::preferred_separator == '\\' && text[1] == '\\');
+}
+
 fs::path expand_home(const std::string& text) {
-    if (text == "~" || text.starts_with("~/")) {
+    if (names_home(text)) {
         auto home = platform::home_directory();
         if (!home) throw std::runtime_error("home directory unknown");
-        return text.size() == 1 ? *home : *home / text.substr(2);
+        return text.size() == 1 ? *home : *home / path_from_utf8(std::string_view(text).substr(2));
     }
-    return fs::path(text);
+    return path_from_utf8(text);
 }
 
 fs::path resolve(const std::string& text) {
@@ -32,6 +38,15 @@ fs::path resolve(const std::string& text) {
 
 }  // namespace
 
+fs::path path_from_utf8(std::string_view text) {
+    return fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string utf8_from_path(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 fs::path _path(const Json& value) {
     if (!value.is_string()) throw PatchError(BAD_PATH);
     return resolve(value.get_ref<const std::string&>());
@@ -39,7 +54,9 @@ fs::path _path(const Json& value) {
 
 fs::path _path(std::string_view text) { return resolve(std::string(text)); }
 
-fs::path _path(const fs::path& path) { return resolve(path.string()); }
+fs::path _path(const fs::path& path) {
+    return resolve(guarded(BAD_PATH, [&] { return utf8_from_path(path); }));
+}
 
 bool entry_exists(const fs::path& path) noexcept {
     std::error_code ec;

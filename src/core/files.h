@@ -18,6 +18,12 @@ inline constexpr const char* TOO_LARGE = "Files must be at most 100 MiB.";
 inline constexpr const char* EMPTY_FILE = "The input file is empty.";
 inline constexpr const char* CANNOT_READ = "Cannot read the selected file; check its path and permissions.";
 
+// A path from UTF-8 text, and the UTF-8 text of a path. The program's text is UTF-8 on every
+// system, while the standard library's plain narrow form of a path is the system's code page on
+// Windows, so text and paths meet only here. On POSIX both keep the bytes as they are.
+std::filesystem::path path_from_utf8(std::string_view text);
+std::string utf8_from_path(const std::filesystem::path& path);
+
 // Absolute path, leading "~" expanded, symbolic links resolved; the path need not exist.
 // A value that is not text (absent, number, byte string, ...) is refused.
 std::filesystem::path _path(const Json& value);

@@ -59,7 +59,7 @@ Json build_plan(const Json& target_path, const Json& rows, const Json& offset) {
 
     Json plan;
     plan["version"] = 1;
-    plan["target_path"] = target.string();
+    plan["target_path"] = utf8_from_path(target);
     plan["target_sha256"] = digest;
     plan["pages"] = document->page_count();
     plan["rows"] = row_records(shifted);

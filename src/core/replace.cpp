@@ -246,7 +246,7 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
         _exclusive_write(output, result->data);
 
         Json stage;
-        stage["output_path"] = output.string();
+        stage["output_path"] = utf8_from_path(output);
         stage["sha256"] = written_digest;
         stage["bytes"] = result->data.size();
         stage["row_count"] = rows.size();

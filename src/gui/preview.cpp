@@ -14,7 +14,7 @@ void App::preview() {
     invalidate();
     std::int64_t shift = 0;
     try {
-        shift = worker::parse_offset(offset.get());
+        shift = worker::parse_offset(offset.get().toStdString());
     } catch (const core::PatchError& refusal) {
         error(QString::fromUtf8(refusal.what()));
         return;

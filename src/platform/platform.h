@@ -6,12 +6,17 @@
 // Failures are reported as std::system_error carrying the OS error code, unless a function
 // says otherwise.
 
+#include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace ostrevane::platform {
 
@@ -102,6 +107,24 @@ void hard_link(const std::filesystem::path& target, const std::filesystem::path&
 // Removes a directory entry (not a folder); returns the OS error, empty on success.
 std::error_code remove_file(const std::filesystem::path& path) noexcept;
 
+// SHA-256 over bytes given in pieces: OpenSSL's on POSIX, the system's (CNG) on Windows.
+// Throws std::runtime_error when the implementation fails.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void update(std::string_view data);
+    // The 32 bytes of the digest; call once, after the last update.
+    std::array<unsigned char, 32> finish();
+
+    struct State;
+
+private:
+    std::unique_ptr<State> state_;
+};
+
 // Memory for one large buffer (a whole file, up to 100 MiB), released with release_large and
 // the same size. A large block is aligned to, and advised as, whole huge pages where the system
 // has them: filling fresh memory one small page at a time costs several times more than
@@ -114,8 +137,69 @@ void release_large(void* block, std::size_t size) noexcept;
 // is reused.
 void prepare_worker_heap() noexcept;
 
+// The program's arguments as UTF-8 text, its own name first: argv as it is on POSIX; on Windows
+// read from the wide command line, since argv holds the ANSI code page's lossy form.
+std::vector<std::string> arguments(int argc, char** argv);
+
+// Makes a console show the program's UTF-8 output as such (Windows); elsewhere nothing to do.
+void utf8_console() noexcept;
+
+// The id of the calling process.
+std::int64_t current_process_id() noexcept;
+
 // Makes the calling process end when its parent ends. `expected_parent` is the process id the
 // parent had when it started this child; if the parent is already gone, the process ends now.
+// Where the parent ties its children to itself (a job object on Windows), this does nothing.
 void end_with_parent(std::int64_t expected_parent);
+
+// Puts the process's standard input, output and error in binary mode, so that the bytes written are
+// the bytes read (Windows would otherwise turn line breaks into carriage return + line feed).
+void binary_standard_streams() noexcept;
+
+// A child process with a pipe on its standard input, which receives `input` and is then closed,
+// and a pipe on its standard output, which the parent reads without ever blocking; its standard
+// error is the parent's. The child ends with the parent: a job object on Windows; on POSIX the
+// child arms the parent-death signal itself (end_with_parent). Destruction kills a child that
+// still runs and waits for it. Not for use from several threads at once.
+class ChildProcess {
+public:
+    // Starts `program` with `arguments` (UTF-8 text). With `error_file`, the child's standard
+    // error goes to that file, created new, instead. Throws std::system_error when the program
+    // cannot be started.
+    static std::unique_ptr<ChildProcess> start(const std::filesystem::path& program,
+                                               const std::vector<std::string>& arguments, std::string input,
+                                               const std::filesystem::path* error_file = nullptr);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // Appends to `output` what the child has written so far, without waiting, and hands the
+    // child more of its input. False once the output has ended (the child closed it and every
+    // byte has been read) or has been closed here. Throws std::system_error.
+    bool read_output(std::string& output);
+    // Waits at most `timeout` until output can be read, the output ends or the child ends.
+    void wait_output(std::chrono::milliseconds timeout);
+    // Stops reading: the child can write no more, and what it wrote is dropped.
+    void close_output() noexcept;
+
+    // Whether the child still runs; never waits.
+    bool running();
+    // The exit code once the child has ended by itself; nothing while it runs, and nothing when
+    // it was ended by a signal, a crash, terminate() or kill().
+    std::optional<int> exit_code();
+    // Asks the child to end (SIGTERM; on Windows, where a console child cannot be asked, it is
+    // ended at once). Throws std::system_error when the system refuses.
+    void terminate();
+    // Ends the child at once. Throws std::system_error when the system refuses.
+    void kill();
+    // Waits at most `timeout` for the child to end; true when it has ended.
+    bool wait(std::chrono::milliseconds timeout);
+
+    struct State;
+
+private:
+    explicit ChildProcess(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace ostrevane::platform

@@ -185,6 +185,14 @@ void prepare_worker_heap() noexcept {
 #endif
 }
 
+std::vector<std::string> arguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+void utf8_console() noexcept {}
+
+std::int64_t current_process_id() noexcept { return static_cast<std::int64_t>(::getpid()); }
+
+void binary_standard_streams() noexcept {}
+
 void end_with_parent(std::int64_t expected_parent) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The parent may have ended before the signal was armed.

@@ -2,6 +2,7 @@
 
 #include "core/digest.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "platform/platform.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ void verify(const fs::path& stage, const core::Json& expected) {
     if (output_path != nullptr) {
         // Only text names a path; any other value cannot name this stage.
         if (!output_path->is_string()) throw core::PatchError(OTHER_STAGE);
-        described = fs::path(output_path->get<std::string>());
+        described = core::path_from_utf8(output_path->get_ref<const std::string&>());
     }
     if (!platform::same_path(resolved(described), resolved(stage))) throw core::PatchError(OTHER_STAGE);
 

@@ -1,14 +1,37 @@
 #include "worker/stage_name.h"
 
-#include <QUuid>
-
+#include <array>
+#include <cstdint>
+#include <random>
 #include <string>
 
 namespace ostrevane::worker {
+namespace {
+
+// The 32 hexadecimal digits of a new random (version 4) UUID, from the system's source of
+// random numbers.
+std::string random_uuid_digits() {
+    std::random_device source;
+    std::array<std::uint8_t, 16> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); i += 4) {
+        const std::uint32_t word = source();
+        for (std::size_t k = 0; k < 4; ++k) bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
+    }
+    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : bytes) {
+        text += digits[b >> 4];
+        text += digits[b & 0x0F];
+    }
+    return text;
+}
+
+}  // namespace
 
 std::filesystem::path stage_path(const std::filesystem::path& destination, std::string_view extension) {
-    const std::string digits = QUuid::createUuid().toString(QUuid::Id128).toStdString();
-    std::string name = STAGE_PREFIX + digits + std::string(extension);
+    std::string name = STAGE_PREFIX + random_uuid_digits() + std::string(extension);
     return std::filesystem::absolute(destination).parent_path() / name;
 }
 

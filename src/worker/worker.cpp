@@ -142,6 +142,8 @@ Json worker(const std::string& operation, const Json& args, const std::optional<
 std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperations& extra) {
     if (argc < 2 || std::strcmp(argv[1], WORKER_FLAG) != 0) return std::nullopt;
     platform::prepare_worker_heap();
+    // The request and the frame are bytes, counted and hashed: no line-break translation.
+    platform::binary_standard_streams();
     if (argc >= 3) {
         std::string_view text(argv[2]);
         std::int64_t parent = 0;

@@ -6,7 +6,7 @@
 // on its standard input, runs `worker`, writes exactly one framed message on its standard
 // output, and exits 0.
 //
-// Qt Core only (QProcess); never Qt Widgets.
+// No Qt: child processes come from the platform module.
 
 #include "core/values.h"
 

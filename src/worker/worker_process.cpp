@@ -1,12 +1,7 @@
 #include "worker/worker_process.h"
 
-#include "platform/platform.h"
-
-#include <QCoreApplication>
-#include <QFile>
-
 #include <algorithm>
-#include <climits>
+#include <system_error>
 
 namespace ostrevane::worker {
 namespace {
@@ -16,12 +11,7 @@ using Clock = std::chrono::steady_clock;
 // One drain reads for at most this long, so that a poll returns promptly even while a child
 // streams a very large message; the rest is read by the next poll.
 constexpr auto DRAIN_SLICE = std::chrono::milliseconds(100);
-constexpr int STREAM_WAIT_MS = 5;
-
-int to_msecs(Clock::duration d) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-    return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
-}
+constexpr auto STREAM_WAIT = std::chrono::milliseconds(5);
 
 // A child that cannot be started because its request could not be written down.
 class UnstartableChild final : public Child {
@@ -46,15 +36,11 @@ private:
 
 }  // namespace
 
-WorkerProcess::WorkerProcess(QString program, QStringList arguments, QByteArray request)
+WorkerProcess::WorkerProcess(std::filesystem::path program, std::vector<std::string> arguments, std::string request)
     : program_(std::move(program)), arguments_(std::move(arguments)), request_(std::move(request)) {}
 
-WorkerProcess::~WorkerProcess() {
-    if (running()) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-}
+// The platform's child kills and reaps a child that still runs.
+WorkerProcess::~WorkerProcess() = default;
 
 bool WorkerProcess::start(std::string& error) {
     if (started_) {
@@ -62,51 +48,36 @@ bool WorkerProcess::start(std::string& error) {
         return false;
     }
     started_ = true;
-    process_.setProgram(program_);
-    process_.setArguments(arguments_);
-    // The child's diagnostics, if any, go where the parent's go; nobody waits on them.
-    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(QIODevice::ReadWrite);
-    if (!process_.waitForStarted(30000)) {
-        error = process_.errorString().toStdString();
-        if (running()) {
-            process_.kill();
-            process_.waitForFinished(5000);
-        }
+    try {
+        process_ = platform::ChildProcess::start(program_, arguments_, std::move(request_));
+    } catch (const std::system_error& failure) {
+        error = failure.code().message();
         return false;
     }
-    // Qt writes the request as the pipe takes it, from the event loop or from the waits below,
-    // and closes the child's input once all of it is written.
-    process_.write(request_);
-    process_.closeWriteChannel();
     request_.clear();
     drain();
     return true;
 }
 
 void WorkerProcess::drain() {
-    if (!started_ || closed_) return;
+    if (!process_ || closed_ || !output_open_) return;
     const auto until = Clock::now() + DRAIN_SLICE;
-    int wait_ms = 0;  // nothing is waited for unless the child is in the middle of writing
+    std::string data;
     for (;;) {
-        QByteArray data = process_.readAllStandardOutput();
-        if (!data.isEmpty()) decoder_.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
-        if (!running() || decoder_.state() != FrameDecoder::State::incomplete || Clock::now() >= until) break;
-        if (!process_.waitForReadyRead(wait_ms)) {
-            // Nothing more right now; notice an ended child without waiting.
-            process_.waitForFinished(0);
-            QByteArray rest = process_.readAllStandardOutput();
-            if (!rest.isEmpty()) decoder_.feed(std::string_view(rest.constData(), static_cast<std::size_t>(rest.size())));
-            break;
-        }
+        data.clear();
+        output_open_ = process_->read_output(data);
+        decoder_.feed(data);
+        if (!output_open_ || decoder_.state() != FrameDecoder::State::incomplete || Clock::now() >= until) break;
+        // Nothing more right now.
+        if (data.empty()) break;
         // Data is flowing: the child refills the pipe as fast as it is emptied, so a short wait
         // for the next piece keeps a large message moving instead of leaving it to the next poll.
-        wait_ms = STREAM_WAIT_MS;
+        process_->wait_output(STREAM_WAIT);
     }
 }
 
 std::optional<Json> WorkerProcess::try_receive() {
-    if (!started_ || closed_) return std::nullopt;
+    if (!process_ || closed_) return std::nullopt;
     drain();
     if (decoder_.state() == FrameDecoder::State::complete) return decoder_.message();
     return std::nullopt;
@@ -116,52 +87,53 @@ std::optional<Json> WorkerProcess::receive(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         if (auto message = try_receive()) return message;
-        if (!started_ || closed_ || !running()) return std::nullopt;
-        auto left = deadline - Clock::now();
-        if (left <= Clock::duration::zero()) return std::nullopt;
-        // Returns early when data arrives, when the child ends, or when its output has closed;
-        // in the last case only the end of the child is left to wait for.
-        if (!process_.waitForReadyRead(std::max(1, to_msecs(left))) && running()) {
-            process_.waitForFinished(to_msecs(deadline - Clock::now()));
+        if (!process_ || closed_) return std::nullopt;
+        // It may have written its last bytes just before it ended.
+        if (!running()) return try_receive();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
+        // Returns early when data arrives or the child ends; once its output has closed, only
+        // the end of the child is left to wait for.
+        if (output_open_) {
+            process_->wait_output(left);
+        } else {
+            process_->wait(left);
         }
     }
 }
 
 bool WorkerProcess::alive() {
-    if (!started_) return false;
+    if (!process_) return false;
     drain();
-    if (running()) process_.waitForFinished(0);
-    return running();
+    if (running()) return true;
+    // Whatever it wrote before it ended is read now, so that its message is waiting.
+    drain();
+    return false;
 }
 
 std::optional<int> WorkerProcess::exit_code() {
-    if (!started_) return std::nullopt;
-    if (running()) process_.waitForFinished(0);
-    if (running() || process_.exitStatus() != QProcess::NormalExit || process_.error() == QProcess::FailedToStart) {
-        return std::nullopt;
-    }
-    return process_.exitCode();
+    if (!process_) return std::nullopt;
+    return process_->exit_code();
 }
 
 void WorkerProcess::terminate() {
-    if (running()) process_.terminate();
+    if (running()) process_->terminate();
 }
 
 void WorkerProcess::kill() {
-    if (running()) process_.kill();
+    if (running()) process_->kill();
 }
 
 bool WorkerProcess::join(std::chrono::milliseconds timeout) {
-    if (!started_) return true;
-    if (running()) process_.waitForFinished(to_msecs(timeout));
-    return !running();
+    if (!process_) return true;
+    return process_->wait(timeout);
 }
 
 void WorkerProcess::close_channel() {
     if (closed_) return;
     closed_ = true;
-    // Qt goes on emptying the pipe and discards what it reads, so the child never blocks.
-    process_.closeReadChannel(QProcess::StandardOutput);
+    // The child can write no more; what it still had to say is of no use now.
+    if (process_) process_->close_output();
 }
 
 std::unique_ptr<Child> make_worker(const std::string& operation, const Json& args,
@@ -176,9 +148,9 @@ std::unique_ptr<Child> make_worker(const std::string& operation, const Json& arg
     } catch (const std::exception& failure) {
         return std::make_unique<UnstartableChild>(failure.what());
     }
-    QStringList arguments{QString::fromLatin1(WORKER_FLAG), QString::number(QCoreApplication::applicationPid())};
-    return std::make_unique<WorkerProcess>(QFile::decodeName(platform::executable_path().c_str()), arguments,
-                                           QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+    return std::make_unique<WorkerProcess>(platform::executable_path(),
+                                           std::vector<std::string>{WORKER_FLAG, std::to_string(platform::current_process_id())},
+                                           std::move(text));
 }
 
 }  // namespace ostrevane::worker

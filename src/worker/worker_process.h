@@ -1,18 +1,18 @@
 #pragma once
 
-// The parts of the worker protocol below the public API in worker.h: the QProcess-backed Child
-// and the step that turns an outcome into the one message. Tests use them to stage children
-// that misbehave (never answer, answer garbage, answer a very large message).
+// The parts of the worker protocol below the public API in worker.h: the Child that runs a real
+// process (through the platform's ChildProcess) and the step that turns an outcome into the one
+// message. Tests use them to stage children that misbehave (never answer, answer garbage,
+// answer a very large message).
 
+#include "platform/platform.h"
 #include "worker/framing.h"
 #include "worker/worker.h"
 
-#include <QByteArray>
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace ostrevane::worker {
 
@@ -25,7 +25,7 @@ Json outcome_message(const std::function<Json()>& operation, const std::optional
 // one frame. Its standard error goes to the parent's, unread.
 class WorkerProcess final : public Child {
 public:
-    WorkerProcess(QString program, QStringList arguments, QByteArray request);
+    WorkerProcess(std::filesystem::path program, std::vector<std::string> arguments, std::string request);
     ~WorkerProcess() override;  // kills a child that still runs and reaps it
 
     bool start(std::string& error) override;
@@ -42,15 +42,16 @@ public:
 
 private:
     void drain();
-    bool running() const { return process_.state() != QProcess::NotRunning; }
+    bool running() { return process_ && process_->running(); }
 
-    QString program_;
-    QStringList arguments_;
-    QByteArray request_;
-    QProcess process_;
+    std::filesystem::path program_;
+    std::vector<std::string> arguments_;
+    std::string request_;
+    std::unique_ptr<platform::ChildProcess> process_;
     FrameDecoder decoder_;
     bool started_ = false;
     bool closed_ = false;
+    bool output_open_ = true;
 };
 
 }  // namespace ostrevane::worker

@@ -3,17 +3,16 @@
 
 #include "core/digest.h"
 #include "core/files.h"
+#include "platform/platform.h"
 #include "publication/publication.h"
 #include "worker/offset_text.h"
 
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
 
-#include <QProcess>
-#include <QStringList>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,16 +32,16 @@ struct CliRun {
 };
 
 CliRun cli(const std::vector<std::string>& args) {
-    QStringList arguments;
-    for (const auto& a : args) arguments << QString::fromStdString(a);
-    QProcess process;
-    process.start(QStringLiteral(OSTREVANE_CLI), arguments);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
+    using Clock = std::chrono::steady_clock;
+    TempDir scratch;
+    const fs::path errors = scratch / "stderr.txt";
+    auto process = platform::ChildProcess::start(OSTREVANE_CLI, args, std::string(), &errors);
     CliRun run;
-    run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput().toStdString();
-    run.err = process.readAllStandardError().toStdString();
+    const auto give_up = Clock::now() + std::chrono::minutes(2);
+    while (process->read_output(run.out) && Clock::now() < give_up) process->wait_output(std::chrono::seconds(1));
+    EXPECT_TRUE(process->wait(std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now())));
+    run.exit_code = process->exit_code().value_or(-1);
+    run.err = read_file(errors);
     return run;
 }
 

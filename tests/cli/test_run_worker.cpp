@@ -12,8 +12,6 @@
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace ostrevane::cli {
@@ -39,14 +37,14 @@ TEST(RunWorker, AWorkerOverItsLimitIsStoppedAndRefused) {
 TEST(RunWorker, EachWayAWorkerFailsGivesItsSentence) {
     struct Case {
         const char* name;
-        QString program;
-        QStringList role;
+        std::filesystem::path program;
+        std::vector<std::string> role;
         std::chrono::milliseconds limit;
         std::string sentence;
     };
-    const QString self = QFile::decodeName(platform::executable_path().c_str());
+    const std::filesystem::path self = platform::executable_path();
     const Case cases[] = {
-        {"a program that cannot start", QStringLiteral("/nonexistent/ostrevane-worker"), {}, 10s, START_FAILED},
+        {"a program that cannot start", "/nonexistent/ostrevane-worker", {}, 10s, START_FAILED},
         {"a child that never posts", self, {"sleep"}, 500ms, OVER_TIME},
         {"a child that posts and never ends", self, {"post-sleep"}, 2s, OVER_TIME},
         {"a child that ends with half a message", self, {"truncated"}, 30s, worker::ENDED_WITHOUT_MESSAGE},
@@ -55,9 +53,12 @@ TEST(RunWorker, EachWayAWorkerFailsGivesItsSentence) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QStringList arguments;
-        if (!c.role.isEmpty()) arguments << QString::fromLatin1(testing::TEST_CHILD_FLAG) << c.role;
-        worker::WorkerProcess child(c.program, arguments, QByteArray());
+        std::vector<std::string> arguments;
+        if (!c.role.empty()) {
+            arguments.push_back(testing::TEST_CHILD_FLAG);
+            arguments.insert(arguments.end(), c.role.begin(), c.role.end());
+        }
+        worker::WorkerProcess child(c.program, arguments, std::string());
         try {
             run_child(child, c.limit);
             ADD_FAILURE() << "no refusal";

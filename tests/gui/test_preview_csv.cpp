@@ -75,7 +75,7 @@ TEST(OffsetText, WholeNumbersInTheirWrittenForms) {
         SCOPED_TRACE(c.name);
         std::optional<std::int64_t> read;
         try {
-            read = worker::parse_offset(c.text);
+            read = worker::parse_offset(c.text.toStdString());
         } catch (const ::ostrevane::core::PatchError& refusal) {
             EXPECT_STREQ(refusal.what(), OFFSET_MESSAGE);
         }

@@ -60,7 +60,7 @@ TEST(Channel, TheParentNeverWaitsPastItsTimeOut) {
 
 TEST(Channel, AMessageLargerThanThePipeArrivesWholeWhilePolling) {
     const std::size_t size = 2u << 20;  // far beyond any pipe buffer
-    auto child = test_child({"big", QString::number(size)});
+    auto child = test_child({"big", std::to_string(size)});
     std::optional<Json> message;
     // Polled without waiting, as the desktop does: the child must not stall on a full pipe.
     const auto give_up = Clock::now() + 60s;
@@ -116,7 +116,7 @@ TEST(Channel, ATruncatedOrGarbledFrameIsNeverTakenForAMessage) {
 }
 
 TEST(Channel, AProgramThatCannotStartIsReportedWithItsReason) {
-    WorkerProcess child(QStringLiteral("/nonexistent/ostrevane-no-such-program"), {}, QByteArray("{}"));
+    WorkerProcess child("/nonexistent/ostrevane-no-such-program", {}, "{}");
     std::string error;
     EXPECT_FALSE(child.start(error));
     EXPECT_FALSE(error.empty());

@@ -3,8 +3,6 @@
 #include "platform/platform.h"
 #include "worker/framing.h"
 
-#include <QFile>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -60,11 +58,10 @@ std::optional<int> run_if_test_child(int argc, char** argv) {
     return 99;
 }
 
-std::unique_ptr<worker::WorkerProcess> test_child(const QStringList& role) {
-    QStringList arguments{QString::fromLatin1(TEST_CHILD_FLAG)};
-    arguments += role;
-    auto child = std::make_unique<worker::WorkerProcess>(QFile::decodeName(platform::executable_path().c_str()),
-                                                         arguments, QByteArray());
+std::unique_ptr<worker::WorkerProcess> test_child(const std::vector<std::string>& role) {
+    std::vector<std::string> arguments{TEST_CHILD_FLAG};
+    arguments.insert(arguments.end(), role.begin(), role.end());
+    auto child = std::make_unique<worker::WorkerProcess>(platform::executable_path(), arguments, std::string());
     std::string error;
     if (!child->start(error)) throw std::runtime_error("test child did not start: " + error);
     return child;

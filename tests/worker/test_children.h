@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ostrevane::testing {
 
@@ -21,7 +22,7 @@ inline constexpr const char* TEST_CHILD_FLAG = "--ostrevane-test-child";
 std::optional<int> run_if_test_child(int argc, char** argv);
 
 // A started child of this program playing `role`.
-std::unique_ptr<worker::WorkerProcess> test_child(const QStringList& role);
+std::unique_ptr<worker::WorkerProcess> test_child(const std::vector<std::string>& role);
 
 // The good message the test children post.
 core::Json test_message();

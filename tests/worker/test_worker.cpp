@@ -8,8 +8,6 @@
 
 #include "support/temp_dir.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -40,8 +38,7 @@ Json through_child(const std::string& operation, const Json& args, const std::op
 
 // A worker child of this program handed `request` as it stands.
 WorkerProcess raw_child(const std::string& request) {
-    return WorkerProcess(QFile::decodeName(platform::executable_path().c_str()), {QString::fromLatin1(WORKER_FLAG)},
-                         QByteArray(request.data(), static_cast<qsizetype>(request.size())));
+    return WorkerProcess(platform::executable_path(), {WORKER_FLAG}, request);
 }
 
 Json failure(const std::string& text, const std::optional<std::string>& job_id = {}) {
