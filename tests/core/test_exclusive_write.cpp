@@ -3,9 +3,11 @@
 #include "support/expect.h"
 #include "support/temp_dir.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <functional>
@@ -63,8 +65,9 @@ TEST(ExclusiveWrite, EmptyDataIsRemovedAfterTheReadBackRefusesIt) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out.csv")));
 }
 
+#ifndef _WIN32
 // A full storage device, played by a file-size limit in a child process so that this process
-// keeps its own limits. The write fails part-way with EFBIG.
+// keeps its own limits. The write fails part-way with EFBIG. (Windows has no such limit.)
 TEST(ExclusiveWrite, FullDeviceLeavesNoFile) {
     TempDir dir;
     auto path = dir / "out.pdf";
@@ -91,6 +94,7 @@ TEST(ExclusiveWrite, FullDeviceLeavesNoFile) {
     EXPECT_EQ(WEXITSTATUS(status), ok);
     EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
 }
+#endif
 
 // Another party acting between the write and the read-back: the created file is removed only
 // while the path still names it.

@@ -3,10 +3,10 @@
 #include "support/expect.h"
 #include "support/temp_dir.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 using namespace ostrevane::core;
 using ostrevane::testing::TempDir;
@@ -16,11 +16,8 @@ namespace {
 
 // A sparse file of the given size, so that the 100 MiB boundary costs no disk or time.
 fs::path sparse(const TempDir& dir, const char* name, std::int64_t size) {
-    auto p = dir / name;
-    int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::ftruncate(fd, size), 0);
-    ::close(fd);
+    auto p = dir.write(name, "");
+    fs::resize_file(p, static_cast<std::uintmax_t>(size));
     return p;
 }
 
@@ -29,8 +26,14 @@ fs::path sparse(const TempDir& dir, const char* name, std::int64_t size) {
 TEST(Path, ResolvesRelativeTildeAndLinks) {
     TempDir dir;
     EXPECT_EQ(_path(Json("")), fs::current_path());
+#ifdef _WIN32
+    auto home = std::getenv("USERPROFILE");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(_path(Json("~\\x.pdf")), fs::weakly_canonical(fs::path(home) / "x.pdf"));
+#else
     auto home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
+#endif
     EXPECT_EQ(_path(Json("~/x.pdf")), fs::weakly_canonical(fs::path(home) / "x.pdf"));
     auto real = dir.write("real.pdf", "x");
     fs::create_symlink(real, dir / "link.pdf");
@@ -87,9 +90,12 @@ TEST(Bytes, Refusals) {
     EXPECT_PATCH_ERROR(_bytes(dir.path()), "The selected input is not an existing file.");
     EXPECT_PATCH_ERROR(_bytes(_path(Json((dir / "missing.pdf").string()))), "The selected input is not an existing file.");
     EXPECT_PATCH_ERROR(_bytes(_path(Json(""))), "The selected input is not an existing file.");
+#ifndef _WIN32
+    // Windows has no permission bits to take away; a file there is always readable by its owner.
     if (::geteuid() != 0) {
         auto locked = dir.write("locked", "x");
         fs::permissions(locked, fs::perms::none);
         EXPECT_PATCH_ERROR(_bytes(locked), "Cannot read the selected file; check its path and permissions.");
     }
+#endif
 }

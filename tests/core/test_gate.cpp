@@ -2,13 +2,13 @@
 #include "core/gate.h"
 #include "support/expect.h"
 #include "support/pdf_builder.h"
+#include "support/rich_pdf.h"
 #include "support/temp_dir.h"
 
 #include <cstdlib>
 #include <map>
 #include <string>
 
-#include <sys/wait.h>
 
 using namespace ostrevane::core;
 using namespace ostrevane::testing;
@@ -158,7 +158,7 @@ TEST(Gate, TheGuardKeepsTheParserFailureAsCause) {
 
 namespace {
 
-bool have_qpdf_tool() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
+bool have_qpdf_tool() { return std::system((std::string("qpdf --version") + DISCARD_OUTPUT).c_str()) == 0; }
 
 // Encrypts `input` with Debian's qpdf command-line tool. `options` go between the key length
 // and the "--" that ends the encryption options; `general` before the encryption.
@@ -166,11 +166,12 @@ std::string encrypt(const TempDir& dir, const std::string& input, const std::str
                     const std::string& options, const std::string& general) {
     auto in = dir.write("in.pdf", input);
     auto out = dir / ("out-" + bits + "-" + std::to_string(user.size()) + ".pdf");
-    std::string command = "qpdf " + general + " --allow-weak-crypto --encrypt '" + user + "' owner-secret " + bits + " " + options +
-                          " -- '" + in.string() + "' '" + out.string() + "' >/dev/null 2>&1";
-    int status = std::system(command.c_str());
+    std::string command = "qpdf " + general + " --allow-weak-crypto --encrypt " + shell_quote(user) + " owner-secret " + bits +
+                          " " + options + " -- " + shell_quote(in.string()) + " " + shell_quote(out.string()) +
+                          DISCARD_OUTPUT;
+    const int status = exit_status(std::system(command.c_str()));
     // 0 is success and 3 success with warnings.
-    EXPECT_TRUE(status == 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 3)) << command;
+    EXPECT_TRUE(status == 0 || status == 3) << command;
     return read_file(out);
 }
 

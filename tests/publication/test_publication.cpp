@@ -10,8 +10,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <functional>
@@ -189,6 +191,8 @@ TEST(PublishStage, ALinkThatCannotBeMadeIsRefused) {
     EXPECT_EQ(read_file(stage), CONTENT);
 }
 
+#ifndef _WIN32
+// A second file system at a known place: /dev/shm.
 TEST(PublishStage, ALinkAcrossFileSystemsIsRefused) {
     TempDir here;
     std::string pattern = "/dev/shm/ostrevane-test-XXXXXX";
@@ -221,6 +225,7 @@ TEST(PublishStage, ALinkAcrossFileSystemsIsRefused) {
     EXPECT_FALSE(fs::exists(here / "out.csv"));
     EXPECT_EQ(read_file(stage), CONTENT);
 }
+#endif
 
 TEST(PublishStage, AStageNameThatCannotBeRemovedLeavesACompleteOutputAndAWarning) {
     TempDir dir;

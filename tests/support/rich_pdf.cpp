@@ -9,7 +9,9 @@
 #include <array>
 #include <cstdio>
 #include <stdexcept>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace ostrevane::testing {
 namespace {
@@ -122,6 +124,9 @@ std::string rich_pdf(const RichPdf& o) {
 }
 
 std::string shell_quote(const std::string& text) {
+#ifdef _WIN32
+    return "\"" + text + "\"";
+#else
     std::string out = "'";
     for (char c : text) {
         if (c == '\'') {
@@ -131,17 +136,33 @@ std::string shell_quote(const std::string& text) {
         }
     }
     return out + "'";
+#endif
+}
+
+int exit_status(int system_status) {
+#ifdef _WIN32
+    return system_status;  // the command's own exit code
+#else
+    return WIFEXITED(system_status) ? WEXITSTATUS(system_status) : -1;
+#endif
 }
 
 CommandResult run_command(const std::string& command) {
     CommandResult result;
+#ifdef _WIN32
+    FILE* pipe = ::_popen(command.c_str(), "rb");
+#else
     FILE* pipe = ::popen(command.c_str(), "r");
+#endif
     if (pipe == nullptr) return result;
     std::array<char, 65536> chunk{};
     std::size_t n = 0;
     while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) result.out.append(chunk.data(), n);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#ifdef _WIN32
+    result.status = exit_status(::_pclose(pipe));
+#else
+    result.status = exit_status(::pclose(pipe));
+#endif
     return result;
 }
 

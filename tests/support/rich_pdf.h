@@ -33,11 +33,22 @@ struct CommandResult {
 };
 CommandResult run_command(const std::string& command);
 
+// The exit code of a command from std::system's status.
+int exit_status(int system_status);
+
+// Appended to a command: its output and diagnostics go nowhere.
+#ifdef _WIN32
+inline constexpr const char* DISCARD_OUTPUT = " >NUL 2>&1";
+#else
+inline constexpr const char* DISCARD_OUTPUT = " >/dev/null 2>&1";
+#endif
+
 // The same document rewritten by qpdf with object streams and a cross-reference stream (and
 // every object renumbered); every stream keeps its raw bytes.
 std::string with_object_streams(const std::string& pdf, const TempDir& dir);
 
-// Single-quoted for the shell.
+// Quoted for the shell: single quotes for a POSIX shell, double quotes for cmd.exe (where a
+// path holds none).
 std::string shell_quote(const std::string& text);
 
 }  // namespace ostrevane::testing

@@ -104,6 +104,19 @@ TEST(Channel, AMessagePostedByAChildThatKeepsRunningArrivesAtOnce) {
     EXPECT_TRUE(stop_child(*child, 1s));
 }
 
+TEST(Channel, ArgumentsArriveExactlyAsTheyWereGiven) {
+    // What a command line must quote on Windows, and text beyond ASCII.
+    const std::vector<std::string> given = {"plain", "two words", "", "a \"quoted\" word", "back\\slash\\",
+                                            "ends in two\\\\", "\\\"", "r\u00e9sum\u00e9 \u65e5\u672c.pdf"};
+    std::vector<std::string> role{"arguments"};
+    role.insert(role.end(), given.begin(), given.end());
+    auto child = test_child(role);
+    auto message = child->receive(30s);
+    ASSERT_TRUE(message.has_value());
+    EXPECT_EQ((*message)["payload"], Json(given));
+    EXPECT_TRUE(child->join(10s));
+}
+
 TEST(Channel, ATruncatedOrGarbledFrameIsNeverTakenForAMessage) {
     for (const char* role : {"truncated", "garbled"}) {
         SCOPED_TRACE(role);

@@ -50,6 +50,13 @@ std::optional<int> run_if_test_child(int argc, char** argv) {
         post(worker::encode_frame(test_message()));
         return std::stoi(argv[3]);
     }
+    if (role == "arguments") {
+        const std::vector<std::string> all = platform::arguments(argc, argv);
+        core::Json received = core::Json::array();
+        for (std::size_t i = 3; i < all.size(); ++i) received.push_back(all[i]);
+        post(worker::encode_frame(core::Json{{"ok", true}, {"payload", received}}));
+        return 0;
+    }
     if (role == "post-sleep") {
         post(worker::encode_frame(test_message()));
         sleep_a_minute();

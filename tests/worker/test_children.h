@@ -7,6 +7,7 @@
 //   TEST_CHILD_FLAG garbled           posts a frame with one body byte changed, exits 0
 //   TEST_CHILD_FLAG post-exit CODE    posts a good message, then exits with CODE
 //   TEST_CHILD_FLAG post-sleep        posts a good message, then sleeps for a minute
+//   TEST_CHILD_FLAG arguments A...    posts a message whose payload is the list A... as it arrived
 
 #include "worker/worker_process.h"
 
