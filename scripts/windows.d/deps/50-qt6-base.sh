@@ -20,10 +20,19 @@ sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONF
 # Only what the window and its tests use. Debian's "+dfsg" source has no wintab (tablet events
 # off) and its cross-build patch turns androiddeployqt on (off again). Image formats, fonts and
 # regular expressions come from Qt's own copies, so Qt needs nothing else from the prefix.
+# The compiler cache, when there is one, keeps what was compiled when a set-up is cut short, so
+# that the next one starts where this one stopped; it takes Qt's precompiled headers only with
+# these relaxations (the sources are unpacked fresh, so their times say nothing anyway).
+cache=()
+if command -v ccache >/dev/null; then
+  cache=(-ccache)
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+fi
+
 # A failure shows the end of the log, not a thousand lines of progress.
 log=$PWD/build.log
 mkdir build
-(cd build && "../$src/configure" -prefix "$WIN_PREFIX" -xplatform win32-g++ -release -shared \
+(cd build && "../$src/configure" -prefix "$WIN_PREFIX" -xplatform win32-g++ -release -shared "${cache[@]}" \
   -nomake examples -nomake tests \
   -no-opengl -no-dbus -no-icu -no-zstd -no-vulkan \
   -qt-zlib -qt-libpng -no-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre \
