@@ -11,8 +11,12 @@
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -26,6 +30,28 @@ using Clock = std::chrono::steady_clock;
 void close_fd(int& fd) noexcept {
     if (fd >= 0) ::close(fd);
     fd = -1;
+}
+
+// The parent's environment, with glibc told to grow the child's heap in huge pages where the
+// system offers them (see allocate_large): parsing a 3,000-page document then took half the
+// time. glibc reads its tunables only when a process starts, so the parent sets them for the
+// child it starts. This is a detail between the program and its own children, not
+// configuration: no user choice reaches it. Tunables already in the parent's environment come
+// after ours and so keep the last word.
+std::vector<std::string> child_environment() {
+    std::vector<std::string> entries;
+    for (char** e = environ; *e != nullptr; ++e) entries.emplace_back(*e);
+#if defined(__GLIBC__)
+    constexpr std::string_view NAME = "GLIBC_TUNABLES=";
+    std::string tunables = std::string(NAME) + "glibc.malloc.hugetlb=1";
+    auto own = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) { return e.starts_with(NAME); });
+    if (own != entries.end()) {
+        if (own->size() > NAME.size()) tunables += ":" + own->substr(NAME.size());
+        entries.erase(own);
+    }
+    entries.push_back(std::move(tunables));
+#endif
+    return entries;
 }
 
 int poll_msecs(Clock::duration d) {
@@ -202,8 +228,13 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
     for (std::string& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::vector<std::string> environment = child_environment();
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, owned[0].c_str(), &actions, &attributes, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, owned[0].c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(child_in);

@@ -133,8 +133,8 @@ void* allocate_large(std::size_t size);
 void release_large(void* block, std::size_t size) noexcept;
 
 // Sets up the heap of a process that parses whole documents and frees them again, as a worker
-// child does. Call it before the work starts; it changes no result, only how fast freed memory
-// is reused.
+// child does. Call it before the work starts; it changes no result, only how fast memory is
+// found and reused.
 void prepare_worker_heap() noexcept;
 
 // The program's arguments as UTF-8 text, its own name first: argv as it is on POSIX; on Windows
@@ -159,8 +159,9 @@ void binary_standard_streams() noexcept;
 // A child process with a pipe on its standard input, which receives `input` and is then closed,
 // and a pipe on its standard output, which the parent reads without ever blocking; its standard
 // error is the parent's. The child ends with the parent: a job object on Windows; on POSIX the
-// child arms the parent-death signal itself (end_with_parent). Destruction kills a child that
-// still runs and waits for it. Not for use from several threads at once.
+// child arms the parent-death signal itself (end_with_parent). Its environment is the parent's;
+// with glibc, the child's heap is also asked to grow in huge pages (GLIBC_TUNABLES). Destruction
+// kills a child that still runs and waits for it. Not for use from several threads at once.
 class ChildProcess {
 public:
     // Starts `program` with `arguments` (UTF-8 text). With `error_file`, the child's standard

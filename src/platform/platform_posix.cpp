@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -182,6 +183,14 @@ void prepare_worker_heap() noexcept {
     // block as it is freed. Without fast bins, replacing a 10,000-item outline measured 5 to 8
     // percent faster (bench_replace), and reading one no slower.
     ::mallopt(M_MXFAST, 0);
+    // Touching fresh memory is what costs most here (see allocate_large), and QPDF's writer
+    // asks for a buffer per stream, up to a few MiB each. By default glibc maps each such block
+    // afresh and gives freed heap memory back, so every stream of a 100 MiB file came in fresh
+    // memory: writing that file took 1.6 s of the worker's 2.3 s. Served from the heap, with
+    // freed memory kept for the next stream, it took 0.25 s. A worker lives for one operation,
+    // so nothing is lost by holding on to its memory.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, INT_MAX);
 #endif
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace ostrevane::worker {
@@ -126,6 +127,36 @@ TEST(Channel, ATruncatedOrGarbledFrameIsNeverTakenForAMessage) {
         EXPECT_EQ(child->exit_code(), 0);
         EXPECT_EQ(child->try_receive(), std::nullopt);
     }
+}
+
+// glibc grows a heap in huge pages only when told so as the process starts, so the parent tells
+// each child it starts, keeping its own environment and its own tunables, which come last.
+TEST(Channel, AChildGetsTheParentsEnvironmentAndItsHeapTunable) {
+#if defined(__GLIBC__)
+    ::setenv("OSTREVANE_TEST_INHERITED", "kept", 1);
+    ::unsetenv("GLIBC_TUNABLES");
+    struct Case {
+        const char* parent_tunables;  // nullptr: none
+        const char* name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "GLIBC_TUNABLES", "glibc.malloc.hugetlb=1"},
+        {"glibc.malloc.perturb=0", "GLIBC_TUNABLES", "glibc.malloc.hugetlb=1:glibc.malloc.perturb=0"},
+        {nullptr, "OSTREVANE_TEST_INHERITED", "kept"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        if (c.parent_tunables) ::setenv("GLIBC_TUNABLES", c.parent_tunables, 1);
+        auto child = test_child({"env", c.name});
+        EXPECT_EQ(child->receive(30s), (Json{{"ok", true}, {"payload", c.expected}}));
+        EXPECT_TRUE(child->join(10s));
+        ::unsetenv("GLIBC_TUNABLES");
+    }
+    ::unsetenv("OSTREVANE_TEST_INHERITED");
+#else
+    GTEST_SKIP() << "only glibc's heap is told anything";
+#endif
 }
 
 TEST(Channel, AProgramThatCannotStartIsReportedWithItsReason) {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -55,6 +56,11 @@ std::optional<int> run_if_test_child(int argc, char** argv) {
         core::Json received = core::Json::array();
         for (std::size_t i = 3; i < all.size(); ++i) received.push_back(all[i]);
         post(worker::encode_frame(core::Json{{"ok", true}, {"payload", received}}));
+        return 0;
+    }
+    if (role == "env" && argc >= 4) {
+        const char* value = std::getenv(argv[3]);
+        post(worker::encode_frame(core::Json{{"ok", true}, {"payload", value ? core::Json(value) : core::Json()}}));
         return 0;
     }
     if (role == "post-sleep") {

@@ -8,6 +8,8 @@
 //   TEST_CHILD_FLAG post-exit CODE    posts a good message, then exits with CODE
 //   TEST_CHILD_FLAG post-sleep        posts a good message, then sleeps for a minute
 //   TEST_CHILD_FLAG arguments A...    posts a message whose payload is the list A... as it arrived
+//   TEST_CHILD_FLAG env NAME          posts the value of its environment variable NAME (null
+//                                     when it has none)
 
 #include "worker/worker_process.h"
 
