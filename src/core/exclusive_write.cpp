@@ -45,8 +45,15 @@ void exclusive_write_observed(const fs::path& path, std::string_view data,
         if (before_read_back) before_read_back();
         // The read-back goes through the same door as every input, so the file is proved to be
         // what a later reader will get, limits included. Comparing the bytes themselves decides
-        // exactly as comparing their SHA-256 digests would, at a fraction of the cost.
-        if (_bytes(path) != data) throw PatchError(OUTPUT_MISMATCH);
+        // exactly as comparing their SHA-256 digests would, at a fraction of the cost, and
+        // comparing them piece by piece as they arrive needs no second copy of the file.
+        std::size_t compared = 0;
+        bool same = true;
+        _read_pieces(path, [&](std::string_view piece) {
+            same = same && piece.size() <= data.size() - compared && data.substr(compared, piece.size()) == piece;
+            compared += piece.size();
+        });
+        if (!same || compared != data.size()) throw PatchError(OUTPUT_MISMATCH);
     } catch (...) {
         bool created = file.has_value();
         file.reset();  // closes a file a failed write left open; a close error changes nothing now

@@ -5,7 +5,10 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <functional>
+#include <span>
 #include <system_error>
+#include <vector>
 
 namespace ostrevane::core {
 namespace fs = std::filesystem;
@@ -63,39 +66,68 @@ bool entry_exists(const fs::path& path) noexcept {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-Bytes _bytes(const fs::path& path) {
+namespace {
+
+// Reads `path` as _bytes does, with its refusals: a regular file of 1 to MAX_BYTES bytes, read
+// to its end but at most one byte beyond the limit, so that a file that grew is noticed, not
+// swallowed. `room(have, stated)` gives the memory the next bytes go into, `stated` being the
+// size the file system gave; `took(piece)` sees each piece as it is read. Returns the size read.
+std::size_t read_within_limit(const fs::path& path, const std::function<std::span<char>(std::size_t, std::size_t)>& room,
+                              const std::function<void(std::string_view)>& took) {
     std::error_code ec;
     if (!fs::is_regular_file(fs::status(path, ec))) throw PatchError(NOT_A_FILE);
     auto size = fs::file_size(path, ec);
     if (ec) throw PatchError(CANNOT_READ, std::make_exception_ptr(std::system_error(ec)));
     if (size > static_cast<std::uintmax_t>(MAX_BYTES)) throw PatchError(TOO_LARGE);
 
-    // Read at most one byte beyond the limit so that a file that grew is noticed, not swallowed.
-    constexpr std::size_t cap = static_cast<std::size_t>(MAX_BYTES) + 1;
-    Bytes data;
     std::size_t have = 0;
     try {
         platform::InputFile file = platform::InputFile::open(path);
-        // One byte more than the size, so that the end of the file is seen in the same pass.
-        data.reserve(std::min<std::size_t>(static_cast<std::size_t>(size) + 1, cap));
         for (;;) {
-            if (have == data.capacity()) {
-                if (have >= cap) break;
-                data.set_size(have);  // so that growing keeps what was read
-                data.reserve(std::min(cap, have * 2 + 4096));
-            }
-            std::size_t n = file.read(data.data() + have, data.capacity() - have);
+            std::span<char> into = room(have, static_cast<std::size_t>(size));
+            if (into.empty()) break;
+            std::size_t n = file.read(into.data(), into.size());
             if (n == 0) break;
             have += n;
+            took(std::string_view(into.data(), n));
         }
         file.close();
     } catch (const std::system_error&) {
         throw PatchError(CANNOT_READ, std::current_exception());
     }
-    data.set_size(have);
     if (have > static_cast<std::size_t>(MAX_BYTES)) throw PatchError(TOO_LARGE);
     if (have == 0) throw PatchError(EMPTY_FILE);
+    return have;
+}
+
+constexpr std::size_t READ_CAP = static_cast<std::size_t>(MAX_BYTES) + 1;
+
+}  // namespace
+
+Bytes _bytes(const fs::path& path) {
+    Bytes data;
+    auto room = [&](std::size_t have, std::size_t stated) -> std::span<char> {
+        if (have == 0) {
+            // One byte more than the size, so that the end of the file is seen in the same pass.
+            data.reserve(std::min(stated + 1, READ_CAP));
+        } else if (have == data.capacity()) {
+            if (have >= READ_CAP) return {};
+            data.set_size(have);  // so that growing keeps what was read
+            data.reserve(std::min(READ_CAP, have * 2 + 4096));
+        }
+        return {data.data() + have, data.capacity() - have};
+    };
+    data.set_size(read_within_limit(path, room, [](std::string_view) {}));
     return data;
+}
+
+void _read_pieces(const fs::path& path, const std::function<void(std::string_view)>& take) {
+    // Enough to keep the system calls few; small enough to be the same memory every time.
+    std::vector<char> buffer(std::size_t{1} << 20);
+    auto room = [&](std::size_t have, std::size_t) -> std::span<char> {
+        return {buffer.data(), std::min(buffer.size(), READ_CAP - have)};
+    };
+    read_within_limit(path, room, take);
 }
 
 }  // namespace ostrevane::core

@@ -7,6 +7,7 @@
 #include "core/values.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,11 @@ bool entry_exists(const std::filesystem::path& path) noexcept;
 
 // The whole content of a regular file of 1 to MAX_BYTES bytes.
 Bytes _bytes(const std::filesystem::path& path);
+
+// The same content with the same refusals, handed to `take` piece by piece, in order, instead of
+// being held whole: for a check that only looks at each byte once, a file of 100 MiB then costs
+// no fresh memory. `take` may have seen pieces when a refusal comes (the file was over the limit
+// or failed to read), so what it made of them counts for nothing then.
+void _read_pieces(const std::filesystem::path& path, const std::function<void(std::string_view)>& take);
 
 }  // namespace ostrevane::core

@@ -236,7 +236,10 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
         if (_preserved(*result) != before) throw PatchError(PRESERVATION_CHECK);
 
         if (hooks.before_target_rehash) hooks.before_target_rehash();
-        if (sha256_hex(_bytes(target)) != digest) throw PatchError(CHANGED_WHILE_SAVING);
+        // Hashed as it is read: the target is not needed whole again.
+        Sha256 again;
+        _read_pieces(target, [&](std::string_view piece) { again.update(piece); });
+        if (again.hex() != digest) throw PatchError(CHANGED_WHILE_SAVING);
 
         // Only the bytes are needed from here on; drop the parsed objects before the write
         // reads the file back.

@@ -130,3 +130,35 @@ TEST(ExclusiveWrite, CleanUpRemovesOnlyTheFileItCreated) {
         }
     }
 }
+
+// The read-back looks at every byte of a file several read pieces long: a difference anywhere,
+// a file cut short or one that holds more is refused, and the file it created is removed.
+TEST(ExclusiveWrite, TheReadBackRefusesAnyDifference) {
+    std::string data(2500000, 'd');
+    auto changed_at = [&](std::size_t at) {
+        std::string other = data;
+        other[at] = 'x';
+        return other;
+    };
+    struct Case {
+        const char* name;
+        std::string on_disk;
+    };
+    const Case cases[] = {
+        {"a byte changed in the first piece", changed_at(10)},
+        {"a byte changed in the last piece", changed_at(data.size() - 1)},
+        {"cut short by one byte", data.substr(0, data.size() - 1)},
+        {"one byte more", data + "d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto path = dir / "out.pdf";
+        EXPECT_PATCH_ERROR(detail::exclusive_write_observed(path, data, [&] { dir.write("out.pdf", c.on_disk); }),
+                           "Output verification failed after writing.");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+    }
+    TempDir dir;
+    detail::exclusive_write_observed(dir / "out.pdf", data, [] {});
+    EXPECT_EQ(read_file(dir / "out.pdf"), data);
+}

@@ -4,6 +4,9 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -73,29 +76,62 @@ TEST(Path, RefusesValuesThatAreNotText) {
     }
 }
 
+// Everything read piece by piece, put together again.
+std::string pieces_of(const fs::path& path) {
+    std::string all;
+    _read_pieces(path, [&](std::string_view piece) { all += piece; });
+    return all;
+}
+
 TEST(Bytes, ReadsWholeFilesWithinTheLimit) {
     TempDir dir;
     EXPECT_EQ(_bytes(dir.write("a", "hello")), "hello");
     auto exact = sparse(dir, "exact", MAX_BYTES);
     EXPECT_EQ(_bytes(exact).size(), static_cast<std::size_t>(MAX_BYTES));
+    std::size_t total = 0;
+    _read_pieces(exact, [&](std::string_view piece) { total += piece.size(); });
+    EXPECT_EQ(total, static_cast<std::size_t>(MAX_BYTES));
 }
 
+TEST(Bytes, PiecesInOrderMakeTheWholeContent) {
+    TempDir dir;
+    // Several pieces long, with a mark in each, so that a piece out of place or lost shows.
+    std::string content(2500000, 'x');
+    for (std::size_t at = 0; at < content.size(); at += 700000) content[at] = static_cast<char>('a' + at / 700000);
+    for (const std::string& c : {std::string("hello"), content}) {
+        SCOPED_TRACE(c.size());
+        auto path = dir.write("file", c);
+        EXPECT_EQ(pieces_of(path), c);
+        EXPECT_EQ(_bytes(path), c);
+    }
+}
+
+// Both ways of reading refuse the same files with the same sentence.
 TEST(Bytes, Refusals) {
     TempDir dir;
-    auto over = sparse(dir, "over", MAX_BYTES + 1);
-    EXPECT_PATCH_ERROR(_bytes(over), "Files must be at most 100 MiB.");
-    auto far_over = sparse(dir, "far-over", std::int64_t{1} << 40);
-    EXPECT_PATCH_ERROR(_bytes(far_over), "Files must be at most 100 MiB.");
-    EXPECT_PATCH_ERROR(_bytes(dir.write("empty", "")), "The input file is empty.");
-    EXPECT_PATCH_ERROR(_bytes(dir.path()), "The selected input is not an existing file.");
-    EXPECT_PATCH_ERROR(_bytes(_path(Json((dir / "missing.pdf").string()))), "The selected input is not an existing file.");
-    EXPECT_PATCH_ERROR(_bytes(_path(Json(""))), "The selected input is not an existing file.");
+    struct Case {
+        fs::path path;
+        const char* sentence;
+    };
+    std::vector<Case> cases = {
+        {sparse(dir, "over", MAX_BYTES + 1), "Files must be at most 100 MiB."},
+        {sparse(dir, "far-over", std::int64_t{1} << 40), "Files must be at most 100 MiB."},
+        {dir.write("empty", ""), "The input file is empty."},
+        {dir.path(), "The selected input is not an existing file."},
+        {_path(Json((dir / "missing.pdf").string())), "The selected input is not an existing file."},
+        {_path(Json("")), "The selected input is not an existing file."},
+    };
 #ifndef _WIN32
     // Windows has no permission bits to take away; a file there is always readable by its owner.
     if (::geteuid() != 0) {
         auto locked = dir.write("locked", "x");
         fs::permissions(locked, fs::perms::none);
-        EXPECT_PATCH_ERROR(_bytes(locked), "Cannot read the selected file; check its path and permissions.");
+        cases.push_back({locked, "Cannot read the selected file; check its path and permissions."});
     }
 #endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_PATCH_ERROR(_bytes(c.path), c.sentence);
+        EXPECT_PATCH_ERROR(pieces_of(c.path), c.sentence);
+    }
 }
