@@ -2,6 +2,7 @@
 
 #include "diagnostics/self_check.h"
 #include "gui/app.h"
+#include "gui/bookmark_tree.h"
 #include "gui/main_window.h"
 #include "version/version.h"
 
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QPoint>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <utility>
 
@@ -24,13 +24,13 @@ core::Json window_check(const std::string& target, const core::Rows& rows, const
     gui::MainWindow* window = app.root.data();
 
     app.target.set(QString::fromStdString(target));
-    app.rows = rows;
+    app.rows.load(rows);
     app.display(shown);
     window->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     window->show();
     QCoreApplication::processEvents();
 
-    require(app.table->topLevelItemCount() == 4, GUI_ROOTS_DIFFER);
+    require(app.table->model()->rowCount() == 4, GUI_ROOTS_DIFFER);
     const QString title = window->windowTitle();
     require(title.contains(QString::fromUtf8(VERSION)) && title.contains(QString::fromUtf8(BUILD_ID)),
             GUI_IDENTITY_DIFFERS);

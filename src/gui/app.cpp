@@ -1,21 +1,19 @@
 #include "gui/app.h"
 
-#include "gui/look.h"
+#include "gui/bookmark_tree.h"
 #include "gui/main_window.h"
-#include "gui/widgets.h"
 #include "render/page_render.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
-#include <QProgressBar>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <algorithm>
 #include <chrono>
-#include <map>
 
 namespace ostrevane::gui {
 namespace {
@@ -23,6 +21,12 @@ namespace {
 double monotonic_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+int deepest_of(const core::Rows& shown) {
+    int deepest = 1;
+    for (const auto& row : shown) deepest = std::max(deepest, row.depth);
+    return deepest;
 }
 
 }  // namespace
@@ -74,29 +78,13 @@ void App::display(const core::Rows& shown) {
     // The selection stays on the same row when the new list still has it (a preview, or the
     // rows again once a plan is dropped), so the page panel keeps its place.
     const std::optional<int> kept = current_row();
-    table->setUpdatesEnabled(false);
-    table->blockSignals(true);
-    table->clear();
-    int deepest = 1;
-    // The item inserted last at each depth; validated rows make it the outline parent.
-    std::map<int, QTreeWidgetItem*> last;
-    for (const auto& row : shown) {
-        const auto parent = last.find(row.depth - 1);
-        auto* item = parent == last.end() ? new QTreeWidgetItem(table) : new QTreeWidgetItem(parent->second);
-        item->setText(0, QString::fromStdString(row.title));
-        item->setText(1, QString::number(row.page));
-        item->setText(2, QString::fromStdString(row.color));
-        item->setText(3, style_text(row.bold, row.italic));
-        for (int column = 1; column <= 3; ++column) item->setTextAlignment(column, Qt::AlignCenter);
-        item->setExpanded(true);
-        last[row.depth] = item;
-        deepest = std::max(deepest, row.depth);
+    {
+        const QSignalBlocker quiet(table);
+        rows.display(shown);
+        table->set_deepest(deepest_of(shown));
+        if (kept && !current_row() && *kept < static_cast<int>(shown.size())) select_row(*kept);
     }
-    auto* tree = static_cast<BookmarkTree*>(table);
-    tree->set_deepest(deepest);
-    if (kept && *kept < static_cast<int>(shown.size())) tree->select_row(*kept);
-    table->blockSignals(false);
-    table->setUpdatesEnabled(true);
+    _update_edit_actions();
     show_pages();
 }
 
@@ -107,7 +95,7 @@ void App::_invalidate() {
     save_button->setEnabled(false);
     if (had_plan) {
         // The tree showed the plan's shifted pages: it goes back to the rows themselves.
-        display(rows);
+        display(rows.list());
         mapping.set(PREVIEW_AGAIN);
         if (status.get() == PREVIEW_READY) status.set(PREVIEW_AGAIN);
     }
@@ -119,6 +107,7 @@ void App::_restore_controls() {
     offset_entry->setEnabled(true);
     cancel_button->setEnabled(false);
     save_button->setEnabled(plan.has_value());
+    _update_edit_actions();
 }
 
 void App::_set_busy(bool busy) {

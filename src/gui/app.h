@@ -13,6 +13,7 @@
 //   saving.cpp       save and _publish, the publication of every stage file
 //   csv_commands.cpp export_rows, import_rows and its loaded
 //   pages.cpp        the page panel: which pages the selected row shows, and their renders
+//   editing.cpp      editing the rows in the tree: cells, structure, colour, undo and redo
 
 #include "core/rows.h"
 #include "core/values.h"
@@ -20,6 +21,7 @@
 #include "gui/folders.h"
 #include "gui/job.h"
 #include "gui/page_renders.h"
+#include "gui/rows_model.h"
 #include "gui/variables.h"
 #include "publication/publication.h"
 
@@ -35,18 +37,19 @@
 #include <set>
 #include <string>
 
+class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
-
-class QTreeWidget;
 class QWidget;
 
 namespace ostrevane::gui {
 
+class BookmarkTree;
 class MainWindow;
 class PagePanel;
 
@@ -89,6 +92,26 @@ inline constexpr const char* SHOW_PAGES = "Show pages";
 // What a worker's result that is not the expected shape gives; a correct worker never does.
 inline constexpr const char* UNREADABLE_RESULT = "The file worker returned an unreadable result. Nothing was changed.";
 
+// The editing commands of the tree, in its context menu and on their keys.
+struct EditActions {
+    QAction* edit_title = nullptr;
+    QAction* edit_page = nullptr;
+    QAction* color = nullptr;
+    QAction* bold = nullptr;
+    QAction* italic = nullptr;
+    QAction* insert = nullptr;
+    QAction* add_child = nullptr;
+    QAction* remove = nullptr;
+    QAction* move_up = nullptr;
+    QAction* move_down = nullptr;
+    QAction* indent = nullptr;
+    QAction* outdent = nullptr;
+    QAction* undo = nullptr;
+    QAction* redo = nullptr;
+    QAction* new_list = nullptr;
+    QMenu* menu = nullptr;
+};
+
 class App : public QObject {
 public:
     // Builds the whole window on `root` and takes ownership of it; starts no event loop.
@@ -99,7 +122,8 @@ public:
 
     // ---- state, in the order it is created ----
     QPointer<MainWindow> root;
-    core::Rows rows;
+    // The current rows with their history of edits; the tree is a view of them.
+    RowsModel rows;
     std::optional<Json> plan;
     std::optional<QString> source_path;
     std::shared_ptr<Job> job;
@@ -115,7 +139,7 @@ public:
     TextVariable offset{QStringLiteral("0")};
     QLineEdit* target_entry = nullptr;
     QLineEdit* offset_entry = nullptr;
-    QTreeWidget* table = nullptr;
+    BookmarkTree* table = nullptr;
     TextVariable mapping{INITIAL_MAPPING};
     TruthVariable confirm{false};
     QCheckBox* check = nullptr;
@@ -203,6 +227,23 @@ public:
     // imported, a PDF dropped on the target field or its button becomes the target, any other
     // PDF is opened as the source. One file at a time; anything else is ignored.
     void drop_files(const QStringList& paths, QWidget* under);
+    // ---- editing the rows (editing.cpp) ----
+    // Each acts on the tree's current row and does nothing when it is not offered; an edit the
+    // row gate refuses leaves the rows as they were and puts its sentence in the status line.
+    EditActions edit_actions;
+    void new_list();
+    void insert_row();
+    void add_child_row();
+    void delete_row();
+    void move_row_up();
+    void move_row_down();
+    void indent_row();
+    void outdent_row();
+    void toggle_bold();
+    void toggle_italic();
+    void choose_color();
+    void undo();
+    void redo();
 
     // Whether close() has destroyed the window.
     bool window_destroyed() const;
@@ -225,6 +266,13 @@ private:
     void _set_busy(bool busy);
     void _want_page(Lane lane, const PageRequest& request);
     void _page_shown(Lane lane, const PageRequest& request, const std::optional<QImage>& image);
+    // editing.cpp
+    void _build_edit_actions();
+    void _edit_current(std::optional<core::RowEdit> (*make)(const core::Rows&, std::size_t), bool open_title);
+    void _restyle_current(bool core::BookmarkRow::*style);
+    void _rows_edited(int first_new, int at);
+    void _typed(const std::optional<QString>& sentence);
+    void _update_edit_actions();
 
     std::unique_ptr<Dialogs> dialogs_;
     ChildFactory make_child_;
@@ -236,6 +284,10 @@ private:
     std::array<std::optional<PageRequest>, 2> on_show_;
     QTimer* pages_after_resize_ = nullptr;
     bool busy_ = false;
+    // The origin of the rows as loaded, kept while they carry edits.
+    std::optional<QString> unedited_origin_;
+    // The status text a sentence shown while typing replaced.
+    std::optional<QString> status_before_typing_;
 };
 
 }  // namespace ostrevane::gui

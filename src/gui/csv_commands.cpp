@@ -20,7 +20,7 @@ constexpr const char* IMPORTED = "CSV imported. Page values refer to physical PD
 
 void App::export_rows() {
     if (!ready()) return;
-    if (rows.empty()) {
+    if (rows.list().empty()) {
         error(NO_ROWS);
         return;
     }
@@ -34,8 +34,8 @@ void App::export_rows() {
     }
     const QString stage = new_stage_path(chosen, ".csv");
     staging = stage;
-    // The rows as loaded, never the plan's shifted rows; the plan and its confirmation stay.
-    const Json snapshot = core::row_records(rows);
+    // The rows as loaded or edited, never the plan's shifted rows; the plan and its confirmation stay.
+    const Json snapshot = core::row_records(rows.list());
     const bool started =
         run("export_csv_stage", Json::array({snapshot, stage.toStdString()}),
             [this, stage, chosen](const Json& result) { _publish(stage, chosen, QStringLiteral("CSV"), result); });
@@ -61,12 +61,12 @@ void App::import_path(const QString& chosen) {
 }
 
 void App::loaded(const core::Rows& received, const QString& chosen) {
-    rows = received;
+    rows.load(received);
     rows_source.reset();
     rows_origin.set("CSV: " + QFileInfo(chosen).fileName());
     invalidate();
-    display(rows);
-    mapping.set("Loaded " + QString::number(rows.size()) + " rows. Choose a target PDF and preview before saving.");
+    display(rows.list());
+    mapping.set("Loaded " + QString::number(rows.list().size()) + " rows. Choose a target PDF and preview before saving.");
     status.set(IMPORTED);
 }
 

@@ -1,5 +1,6 @@
 #include "gui/dialogs.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -36,6 +37,11 @@ bool QtDialogs::question(QWidget* owner, const QString& title, const QString& te
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+QString QtDialogs::color(QWidget* owner, const QString& title, const QString& initial) {
+    const QColor chosen = QColorDialog::getColor(QColor(initial), owner, title);
+    return chosen.isValid() ? chosen.name(QColor::HexRgb).toUpper() : QString();
 }
 
 void QtDialogs::error(QWidget* owner, const QString& title, const QString& text) {

@@ -29,6 +29,8 @@ public:
                               const QString& default_suffix, const QString& folder, const QString& initial_name) = 0;
     // A yes-or-no question; true for yes.
     virtual bool question(QWidget* owner, const QString& title, const QString& text) = 0;
+    // The chosen colour as "#RRGGBB", or an empty text when the user cancelled.
+    virtual QString color(QWidget* owner, const QString& title, const QString& initial) = 0;
     virtual void error(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void information(QWidget* owner, const QString& title, const QString& text) = 0;
     virtual void warning(QWidget* owner, const QString& title, const QString& text) = 0;
@@ -41,6 +43,7 @@ public:
     QString save_file(QWidget* owner, const QString& title, const FileFilter& filter, const QString& default_suffix,
                       const QString& folder, const QString& initial_name) override;
     bool question(QWidget* owner, const QString& title, const QString& text) override;
+    QString color(QWidget* owner, const QString& title, const QString& initial) override;
     void error(QWidget* owner, const QString& title, const QString& text) override;
     void information(QWidget* owner, const QString& title, const QString& text) override;
     void warning(QWidget* owner, const QString& title, const QString& text) override;

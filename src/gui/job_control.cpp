@@ -82,6 +82,8 @@ bool App::run(const std::string& operation, const Json& args, Completion done) {
     started->done = std::move(done);
     started->stage = staging;
     job = started;
+    // The rows stay as the job was given them until it is released.
+    _update_edit_actions();
 
     std::string failure;
     if (!started->process->start(failure)) {

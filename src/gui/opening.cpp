@@ -44,16 +44,16 @@ void App::loaded(const Json& data, const QString& chosen) {
     const QString name = QFileInfo(chosen).fileName();
 
     source_path = QString::fromStdString(path);
-    rows = std::move(read);
+    rows.load(std::move(read));
     rows_source = PageFile{source_path.value(), std::move(digest)};
     rows_origin.set("Source PDF: " + name);
-    source_label.set(name + " - " + QString::number(pages) + " pages, " + QString::number(rows.size()) + " bookmarks");
+    source_label.set(name + " - " + QString::number(pages) + " pages, " + QString::number(rows.list().size()) + " bookmarks");
     target.set(chosen);
     offset.set(QStringLiteral("0"));
     invalidate();
-    display(rows);
+    display(rows.list());
     mapping.set(SOURCE_LOADED);
-    status.set(rows.empty() ? NO_BOOKMARKS : LOADED);
+    status.set(rows.list().empty() ? NO_BOOKMARKS : LOADED);
 }
 
 void App::open_target() {

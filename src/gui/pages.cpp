@@ -4,7 +4,7 @@
 #include "gui/app.h"
 
 #include "gui/page_panel.h"
-#include "gui/widgets.h"
+#include "gui/bookmark_tree.h"
 #include "render/page_render.h"
 
 #include <QRegularExpression>
@@ -22,16 +22,20 @@ PageView* view_of(PagePanel* panel, Lane lane) {
 
 }  // namespace
 
-std::optional<int> App::current_row() const { return static_cast<BookmarkTree*>(table)->current_row(); }
+std::optional<int> App::current_row() const {
+    const int row = table->current_row();
+    if (row < 0) return std::nullopt;
+    return row;
+}
 
-void App::select_row(int index) { static_cast<BookmarkTree*>(table)->select_row(index); }
+void App::select_row(int index) { table->set_current_row(index, QAbstractItemView::PositionAtCenter); }
 
 bool App::select_named_row(const QString& text) {
     static const QRegularExpression named(QStringLiteral("^Bookmark row ([0-9]{1,9}): "));
     const QRegularExpressionMatch match = named.match(text);
     if (!match.hasMatch()) return false;
     const int number = match.captured(1).toInt();
-    if (number < 1 || number > static_cast<BookmarkTree*>(table)->row_count()) return false;
+    if (number < 1 || number > static_cast<int>(rows.shown().size())) return false;
     select_row(number - 1);
     return true;
 }
@@ -56,10 +60,10 @@ void App::show_pages() {
 
     if (!row) {
         nothing(Lane::source, SOURCE_CAPTION, SELECT_A_ROW);
-    } else if (!rows_source || static_cast<std::size_t>(*row) >= rows.size()) {
+    } else if (!rows_source || static_cast<std::size_t>(*row) >= rows.list().size()) {
         nothing(Lane::source, SOURCE_CAPTION, NO_SOURCE_PAGES);
     } else {
-        const int page = rows[static_cast<std::size_t>(*row)].page;
+        const int page = rows.list()[static_cast<std::size_t>(*row)].page;
         source->show_caption(QStringLiteral("%1 %2").arg(SOURCE_CAPTION).arg(page));
         _want_page(Lane::source, {rows_source->path, rows_source->sha256, page, source->box()});
     }

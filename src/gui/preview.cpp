@@ -19,7 +19,7 @@ void App::preview() {
         error(QString::fromUtf8(refusal.what()));
         return;
     }
-    run("build_plan", Json::array({target.get().toStdString(), core::row_records(rows), shift}),
+    run("build_plan", Json::array({target.get().toStdString(), core::row_records(rows.list()), shift}),
         [this](const Json& received) { planned(received); });
 }
 

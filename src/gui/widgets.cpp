@@ -1,38 +1,11 @@
 #include "gui/widgets.h"
 
-#include "gui/look.h"
-
 #include <QBoxLayout>
-#include <QHeaderView>
 #include <QStyle>
-#include <QStyledItemDelegate>
-#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 
 namespace ostrevane::gui {
-namespace {
-
-// Heading text, width and minimum width of each column; only the first stretches.
-constexpr int FIRST_COLUMN_WIDTH = 570;
-constexpr int FIRST_COLUMN_MINIMUM = 300;
-constexpr int FIXED_WIDTHS[] = {145, 90, 110};
-// Indentation per level: at depth 32 a title still starts within a wide screen's reach.
-constexpr int INDENT = 14;
-// Room for a readable title beside the deepest indentation.
-constexpr int TITLE_ROOM = 240;
-
-class RowHeightDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(TREE_ROW_HEIGHT);
-        return size;
-    }
-};
-
-}  // namespace
 
 CharsWideEdit::CharsWideEdit(int chars, QWidget* parent) : QLineEdit(parent), chars_(chars) {}
 
@@ -71,75 +44,6 @@ QSize WrapLabel::minimumSizeHint() const {
 }
 
 int WrapLabel::heightForWidth(int width) const { return QLabel::heightForWidth(std::min(width, wrap_width_)); }
-
-BookmarkTree::BookmarkTree(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(4);
-    setHeaderLabels({"Bookmark title / hierarchy", "Physical PDF page", "Color", "Style"});
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformRowHeights(true);
-    setItemDelegate(new RowHeightDelegate(this));
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setIndentation(INDENT);
-
-    QHeaderView* heading = header();
-    heading->setStretchLastSection(false);
-    heading->setSectionsMovable(false);
-    heading->setMinimumSectionSize(std::min(FIXED_WIDTHS[1], FIRST_COLUMN_MINIMUM));
-    heading->setSectionResizeMode(0, QHeaderView::Interactive);
-    heading->resizeSection(0, FIRST_COLUMN_WIDTH);
-    for (int column = 1; column <= 3; ++column) {
-        heading->setSectionResizeMode(column, QHeaderView::Fixed);
-        heading->resizeSection(column, FIXED_WIDTHS[column - 1]);
-        headerItem()->setTextAlignment(column, Qt::AlignCenter);
-    }
-}
-
-void BookmarkTree::fit_first_column() {
-    int fixed = 0;
-    for (int width : FIXED_WIDTHS) fixed += width;
-    const int readable = deepest_ * indentation() + TITLE_ROOM;
-    header()->resizeSection(0, std::max({FIRST_COLUMN_MINIMUM, readable, viewport()->width() - fixed}));
-}
-
-void BookmarkTree::set_deepest(int depth) {
-    deepest_ = std::max(1, depth);
-    fit_first_column();
-}
-
-int BookmarkTree::row_count() const {
-    int count = 0;
-    for (QTreeWidgetItemIterator it(const_cast<BookmarkTree*>(this)); *it; ++it) ++count;
-    return count;
-}
-
-std::optional<int> BookmarkTree::current_row() const {
-    const QTreeWidgetItem* current = currentItem();
-    if (!current) return std::nullopt;
-    int index = 0;
-    for (QTreeWidgetItemIterator it(const_cast<BookmarkTree*>(this)); *it; ++it, ++index) {
-        if (*it == current) return index;
-    }
-    return std::nullopt;
-}
-
-void BookmarkTree::select_row(int index) {
-    if (index < 0) return;
-    int at = 0;
-    for (QTreeWidgetItemIterator it(this); *it; ++it, ++at) {
-        if (at == index) {
-            setCurrentItem(*it);
-            scrollToItem(*it, QAbstractItemView::PositionAtCenter);
-            return;
-        }
-    }
-}
-
-void BookmarkTree::resizeEvent(QResizeEvent* event) {
-    QTreeWidget::resizeEvent(event);
-    fit_first_column();
-}
 
 QPushButton* make_button(const QString& text, QWidget* parent, int padding) {
     auto* button = new QPushButton(text, parent);

@@ -6,9 +6,6 @@
 #include <QLineEdit>
 #include <QMargins>
 #include <QPushButton>
-#include <QTreeWidget>
-
-#include <optional>
 
 namespace ostrevane::gui {
 
@@ -35,29 +32,6 @@ public:
 
 private:
     int wrap_width_;
-};
-
-// The bookmark tree: the first column takes the width left over by the three fixed columns,
-// never less than its minimum, and never less than the deepest row's indentation plus room
-// for a readable title (the tree then scrolls sideways).
-class BookmarkTree : public QTreeWidget {
-public:
-    explicit BookmarkTree(QWidget* parent);
-    void fit_first_column();
-    // The deepest depth on show, from 1; sets the first column's least width.
-    void set_deepest(int depth);
-
-    // Rows counted from 0 in depth-first order, as the row list holds them.
-    int row_count() const;
-    std::optional<int> current_row() const;
-    // Makes row `index` current and selected and scrolls it into view; out of range: nothing.
-    void select_row(int index);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    int deepest_ = 1;
 };
 
 // A push button with the given padding around its text.

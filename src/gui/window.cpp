@@ -1,7 +1,8 @@
 // The main window's widgets and layout, built in named steps: theme, then the five areas
-// from top to bottom, then the commands behind the buttons.
+// from top to bottom, then the commands behind the buttons and the tree's editing commands.
 #include "gui/app.h"
 
+#include "gui/bookmark_tree.h"
 #include "gui/look.h"
 #include "gui/main_window.h"
 #include "gui/page_panel.h"
@@ -131,6 +132,7 @@ void App::_build_window() {
 
     _connect_commands();
     _build_shortcuts();
+    _build_edit_actions();
 }
 
 void App::_build_theme() {
@@ -232,7 +234,7 @@ QWidget* App::_build_toolbar(QWidget* parent) {
 QWidget* App::_build_tree(QWidget* parent) {
     tree_and_pages = new QSplitter(Qt::Horizontal, parent);
     tree_and_pages->setChildrenCollapsible(false);
-    auto* tree = new BookmarkTree(tree_and_pages);
+    auto* tree = new BookmarkTree(&rows, tree_and_pages);
     QFont heading = tree->header()->font();
     heading.setBold(true);
     tree->header()->setFont(heading);
@@ -322,7 +324,7 @@ void App::_connect_commands() {
         pages_button->setText(QString::fromUtf8(shown ? HIDE_PAGES : SHOW_PAGES));
         show_pages();
     });
-    connect(table, &QTreeWidget::currentItemChanged, this, [this] { show_pages(); });
+    connect(table, &BookmarkTree::current_row_changed, this, [this] { show_pages(); });
     connect(offset_entry, &QLineEdit::returnPressed, this, [this] { preview(); });
     connect(target_entry, &QLineEdit::returnPressed, this, [this] { preview(); });
     // Files dropped on the fields go to the window's own drop handling, not into their text.

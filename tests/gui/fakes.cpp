@@ -1,9 +1,13 @@
 #include "gui/fakes.h"
 #include "gui/pump.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <stdexcept>
 
@@ -37,6 +41,51 @@ bool FakeDialogs::question(QWidget*, const QString& title, const QString& text) 
     const bool reply = replies.front();
     replies.pop_front();
     return reply;
+}
+
+QString FakeDialogs::color(QWidget*, const QString& title, const QString& initial) {
+    colors_asked.emplace_back(title, initial);
+    if (colors.empty()) return {};
+    QString chosen = colors.front();
+    colors.pop_front();
+    return chosen;
+}
+
+QModelIndex tree_index(const gui::App& app, std::initializer_list<int> path, int column) {
+    const QAbstractItemModel* model = app.table->model();
+    QModelIndex index;
+    for (int row : path) index = model->index(row, 0, index);
+    return index.siblingAtColumn(column);
+}
+
+QString tree_text(const gui::App& app, std::initializer_list<int> path, int column) {
+    return tree_index(app, path, column).data().toString();
+}
+
+void focus_tree(gui::App& app) {
+    app.root->show();
+    app.root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(app.root));
+    app.table->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), app.table);
+}
+
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+    // What a key sets off may come as a posted event (an editor commits on Enter that way).
+    QCoreApplication::processEvents();
+}
+
+void type(const QString& text) {
+    // One key at a time to wherever the focus is then: the first key may open an editor.
+    for (const QChar c : text) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClicks(focus, QString(c));
+        QCoreApplication::processEvents();
+    }
 }
 
 bool FakeChild::start(std::string& error) {

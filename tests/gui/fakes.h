@@ -4,6 +4,7 @@
 // that misbehave on cue, and a clock the test moves by hand.
 
 #include "gui/app.h"
+#include "gui/bookmark_tree.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
 #include "worker/worker.h"
@@ -12,9 +13,11 @@
 
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrevane::testing {
@@ -41,6 +44,8 @@ public:
     std::deque<QString> answers;  // paths the file dialogs give, in order; empty = cancelled
     std::vector<Asked> asked;
     std::vector<Box> boxes;
+    std::deque<QString> colors;  // what the colour dialog gives, in order; none left = cancelled
+    std::vector<std::pair<QString, QString>> colors_asked;  // (title, initial colour) of each
     // Runs while a file dialog is open, as a user or a timer could act meanwhile.
     std::function<void()> while_open;
 
@@ -52,6 +57,7 @@ public:
     QString save_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& suffix,
                       const QString& folder, const QString& initial) override;
     bool question(QWidget*, const QString& title, const QString& text) override;
+    QString color(QWidget*, const QString& title, const QString& initial) override;
     void error(QWidget*, const QString& title, const QString& text) override { boxes.push_back({"error", title, text}); }
     void information(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({"information", title, text});
@@ -143,5 +149,16 @@ private:
 
 // Lets the current job's child post and end cleanly, then polls; the job is then released.
 void finish_job(AppHarness& h, bool ok, const Json& payload);
+
+// The tree's index at a path of rows from the top level ({0, 1}: the second child of the first
+// top-level row), and its text in a column.
+QModelIndex tree_index(const gui::App& app, std::initializer_list<int> path, int column = 0);
+QString tree_text(const gui::App& app, std::initializer_list<int> path, int column);
+
+// Shows the window, makes it the active one and gives the tree the keyboard focus, as a click
+// on it would; then keys reach whatever has the focus, shortcuts included.
+void focus_tree(gui::App& app);
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void type(const QString& text);
 
 }  // namespace ostrevane::testing

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTreeWidget>
+#include "gui/bookmark_tree.h"
 
 #include <cstdio>
 

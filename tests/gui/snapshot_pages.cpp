@@ -4,6 +4,7 @@
 //   gui_pages_snapshot OUTPUT.png [ROW]
 // (for the scale-factor picture, with QT_SCALE_FACTOR=2 on a 1600 x 1000 screen).
 #include "gui/app.h"
+#include "gui/bookmark_tree.h"
 #include "gui/main_window.h"
 #include "gui/page_panel.h"
 #include "gui/pump.h"
@@ -14,7 +15,6 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidget>
 
 #include <cstdio>
 #include <deque>
@@ -34,6 +34,7 @@ public:
         return next();
     }
     bool question(QWidget*, const QString&, const QString&) override { return true; }
+    QString color(QWidget*, const QString&, const QString&) override { return {}; }
     void error(QWidget*, const QString&, const QString& text) override { std::printf("error: %s\n", qPrintable(text)); }
     void information(QWidget*, const QString&, const QString&) override {}
     void warning(QWidget*, const QString&, const QString&) override {}

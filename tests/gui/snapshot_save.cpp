@@ -38,6 +38,9 @@ public:
     bool question(QWidget* owner, const QString& title, const QString& text) override {
         return real.question(owner, title, text);
     }
+    QString color(QWidget* owner, const QString& title, const QString& initial) override {
+        return real.color(owner, title, initial);
+    }
     void error(QWidget* owner, const QString& title, const QString& text) override { real.error(owner, title, text); }
     void information(QWidget* owner, const QString& title, const QString& text) override {
         real.information(owner, title, text);

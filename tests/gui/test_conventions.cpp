@@ -9,7 +9,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -44,7 +43,7 @@ TEST(Keys, EachCommandHasItsKeyNamedInItsTooltip) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         App& app = *h.app;
-        app.rows = {{1, "Intro", 1, "#000000", false, false}};
+        app.rows.load({{1, "Intro", 1, "#000000", false, false}});
         app.root->show();
         QApplication::setActiveWindow(app.root);
         EXPECT_EQ(c.button(app)->toolTip(), c.tip);

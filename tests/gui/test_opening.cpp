@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -70,9 +69,9 @@ TEST(OpenSource, LoadedMakesTheSourceTheTarget) {
     EXPECT_EQ(h.children[0]->operation, "read_pdf");
     EXPECT_EQ(h.children[0]->args, Json::array({"/home/me/docs/report.pdf"}));
     EXPECT_EQ(app.source_path, "/srv/real/report.pdf");
-    ASSERT_EQ(app.rows.size(), 2u);
-    EXPECT_EQ(app.rows[1].title, "Scope");
-    EXPECT_EQ(app.rows[1].color, "#1F4E79");
+    ASSERT_EQ(app.rows.list().size(), 2u);
+    EXPECT_EQ(app.rows.list()[1].title, "Scope");
+    EXPECT_EQ(app.rows.list()[1].color, "#1F4E79");
     EXPECT_EQ(app.rows_origin.get(), "Source PDF: report.pdf");
     EXPECT_EQ(app.rows_origin_field->text(), "Source PDF: report.pdf");
     EXPECT_EQ(app.source_label.get(), "report.pdf - 12 pages, 2 bookmarks");
@@ -84,8 +83,8 @@ TEST(OpenSource, LoadedMakesTheSourceTheTarget) {
     EXPECT_FALSE(app.plan);
     EXPECT_FALSE(app.check->isChecked());
     EXPECT_FALSE(app.save_button->isEnabled());
-    ASSERT_EQ(app.table->topLevelItemCount(), 1);
-    EXPECT_EQ(app.table->topLevelItem(0)->child(0)->text(3), "Italic");
+    ASSERT_EQ(app.table->model()->rowCount(), 1);
+    EXPECT_EQ(tree_text(app, {0, 0}, 3), "Italic");
     EXPECT_EQ(app.mapping.get(), "Source bookmarks loaded. Export CSV to edit, or choose a revised target PDF.");
     EXPECT_EQ(app.status.get(), "Loaded locally.");
     EXPECT_TRUE(h.dialogs->boxes.empty());
@@ -96,8 +95,8 @@ TEST(OpenSource, PdfWithoutBookmarks) {
     gui::App& app = *h.app;
     app.display({{1, "old", 1, "#000000", false, false}});
     open_with(h, "/tmp/plain.pdf", true, source_info("/tmp/plain.pdf", 3, Json::array()));
-    EXPECT_TRUE(app.rows.empty());
-    EXPECT_EQ(app.table->topLevelItemCount(), 0);
+    EXPECT_TRUE(app.rows.list().empty());
+    EXPECT_EQ(app.table->model()->rowCount(), 0);
     EXPECT_EQ(app.source_label.get(), "plain.pdf - 3 pages, 0 bookmarks");
     EXPECT_EQ(app.status.get(), "This PDF has no bookmarks. Import a CSV to add them.");
 }
@@ -114,8 +113,8 @@ TEST(OpenSource, RefusedPdfKeepsEverythingIncludingThePlan) {
     ASSERT_EQ(h.dialogs->boxes.size(), 1u);
     EXPECT_EQ(h.dialogs->boxes[0].text,
               "Documents with signature fields are refused. Use an unsigned copy in a trusted PDF editor.");
-    EXPECT_EQ(app.rows.size(), 2u);
-    EXPECT_EQ(app.table->topLevelItemCount(), 1);
+    EXPECT_EQ(app.rows.list().size(), 2u);
+    EXPECT_EQ(app.table->model()->rowCount(), 1);
     EXPECT_EQ(app.rows_origin.get(), "Source PDF: first.pdf");
     EXPECT_EQ(app.source_label.get(), "first.pdf - 4 pages, 2 bookmarks");
     EXPECT_EQ(app.source_path, "/tmp/first.pdf");

@@ -12,7 +12,6 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -70,7 +69,9 @@ void loaded_and_previewed(AppHarness& h) {
 // The pages the tree shows, depth-first.
 std::vector<QString> shown_pages(const App& app) {
     std::vector<QString> pages;
-    for (QTreeWidgetItemIterator it(app.table); *it; ++it) pages.push_back((*it)->text(1));
+    for (std::size_t k = 0; k < app.rows.shown().size(); ++k) {
+        pages.push_back(app.rows.index_at(k, gui::PAGE_COLUMN).data().toString());
+    }
     return pages;
 }
 
@@ -146,8 +147,8 @@ TEST(NamedRow, ARefusedPreviewSelectsTheRowItNames) {
     finish_job(h, false, "Bookmark row 3: page is outside the physical PDF page range.");
     ASSERT_EQ(h.dialogs->boxes.size(), 1u);
     EXPECT_EQ(h.app->current_row(), 2);
-    EXPECT_EQ(h.app->table->currentItem()->text(0), "End");
-    EXPECT_TRUE(h.app->table->currentItem()->isSelected());
+    EXPECT_EQ(h.app->table->currentIndex().siblingAtColumn(gui::TITLE_COLUMN).data().toString(), "End");
+    EXPECT_TRUE(h.app->table->selectionModel()->isSelected(h.app->table->currentIndex()));
 
     // A row the tree does not have, and a refusal naming none, leave the selection alone.
     for (const char* text : {"Bookmark row 4: page is outside the physical PDF page range.",
@@ -324,9 +325,9 @@ TEST(PagePanelReal, RendersTheSamplePageAndRefusesChangedOrHostileFiles) {
         AppHarness h(AppHarness::Children::real_workers);
         App& app = *h.app;
         app.root->show();
-        app.rows = {{1, "Intro", 1, "#000000", false, false}, {1, "End", 2, "#000000", false, false}};
+        app.rows.load({{1, "Intro", 1, "#000000", false, false}, {1, "End", 2, "#000000", false, false}});
         app.rows_source = gui::PageFile{QString::fromStdString(c.file.string()), c.digest};
-        app.display(app.rows);
+        app.display(app.rows.list());
         c.before();
         const QString status = app.status.get();
         app.select_row(1);

@@ -5,7 +5,6 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -142,22 +141,23 @@ TEST(Preview, PlanIsShownWithItsSummary) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         gui::App& app = *h.app;
-        app.rows = {{1, "Intro", 1, "#000000", false, false}, {2, "Detail", 2, "#000000", false, false},
-                    {1, "End", 4, "#000000", false, false}};
+        app.rows.load({{1, "Intro", 1, "#000000", false, false},
+                       {2, "Detail", 2, "#000000", false, false},
+                       {1, "End", 4, "#000000", false, false}});
         app.target.set("/tmp/revised.pdf");
         app.offset.set(" +1 ");
         app.preview();
         ASSERT_EQ(h.children.size(), 1u);
         EXPECT_EQ(h.children[0]->operation, "build_plan");
-        EXPECT_EQ(h.children[0]->args, Json::array({"/tmp/revised.pdf", core::row_records(app.rows), 1}));
+        EXPECT_EQ(h.children[0]->args, Json::array({"/tmp/revised.pdf", core::row_records(app.rows.list()), 1}));
         finish_job(h, true, plan_record(c.input, c.output));
 
         ASSERT_TRUE(app.plan);
         EXPECT_EQ(*app.plan, plan_record(c.input, c.output));
-        EXPECT_EQ(app.rows[0].page, 1);  // the loaded rows keep their pages
-        ASSERT_EQ(app.table->topLevelItemCount(), 2);
-        EXPECT_EQ(app.table->topLevelItem(0)->text(1), "2");
-        EXPECT_EQ(app.table->topLevelItem(1)->text(1), "5");
+        EXPECT_EQ(app.rows.list()[0].page, 1);  // the loaded rows keep their pages
+        ASSERT_EQ(app.table->model()->rowCount(), 2);
+        EXPECT_EQ(tree_text(app, {0}, 1), "2");
+        EXPECT_EQ(tree_text(app, {1}, 1), "5");
         EXPECT_EQ(app.mapping.get(), "Ready: 3 bookmarks / 5 pages. Replace 4 existing bookmarks in a NEW file. "
                                      "Check every destination in your viewer." +
                                          c.note);
@@ -222,10 +222,10 @@ TEST(ImportCsv, LoadedRowsReplaceTheCurrentOnes) {
     EXPECT_EQ(h.children[0]->args, Json::array({"/home/me/edited.csv"}));
     finish_job(h, true, Json::array({record(1, "One", 1), record(2, "Two", 2)}));
 
-    ASSERT_EQ(app.rows.size(), 2u);
-    EXPECT_EQ(app.rows[1].title, "Two");
+    ASSERT_EQ(app.rows.list().size(), 2u);
+    EXPECT_EQ(app.rows.list()[1].title, "Two");
     EXPECT_EQ(app.rows_origin.get(), "CSV: edited.csv");
-    EXPECT_EQ(app.table->topLevelItemCount(), 1);
+    EXPECT_EQ(app.table->model()->rowCount(), 1);
     EXPECT_EQ(app.mapping.get(), "Loaded 2 rows. Choose a target PDF and preview before saving.");
     EXPECT_EQ(app.status.get(), "CSV imported. Page values refer to physical PDF pages.");
     EXPECT_EQ(app.target.get(), "/tmp/revised.pdf");
@@ -253,7 +253,7 @@ TEST(ImportCsv, FailureKeepsAndNamesThePreviousRows) {
         SCOPED_TRACE(c.name);
         AppHarness h;
         gui::App& app = *h.app;
-        app.rows = {{1, "Kept", 1, "#000000", false, false}};
+        app.rows.load({{1, "Kept", 1, "#000000", false, false}});
         app.rows_origin.set("Source PDF: report.pdf");
         previewed(app);
         h.dialogs->answers.push_back("/home/me/edited.csv");
@@ -263,8 +263,8 @@ TEST(ImportCsv, FailureKeepsAndNamesThePreviousRows) {
         EXPECT_EQ(h.dialogs->boxes[0].text,
                   QString::fromStdString(c.reason + "\n\nNew CSV was NOT applied. Previous rows remain: Source PDF: "
                                                     "report.pdf. Preview and confirm again."));
-        ASSERT_EQ(app.rows.size(), 1u);
-        EXPECT_EQ(app.rows[0].title, "Kept");
+        ASSERT_EQ(app.rows.list().size(), 1u);
+        EXPECT_EQ(app.rows.list()[0].title, "Kept");
         EXPECT_EQ(app.rows_origin.get(), "Source PDF: report.pdf");
         EXPECT_FALSE(app.plan);
         EXPECT_FALSE(app.save_button->isEnabled());

@@ -2,7 +2,6 @@
 #include "gui/fakes.h"
 #include "support/temp_dir.h"
 
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -19,13 +18,13 @@ TEST(RealJobs, OpenSourceReadsTheBookmarksInAWorker) {
     ASSERT_TRUE(app.job);
     ASSERT_TRUE(AppHarness::pump_until([&] { return !app.job; }, 30000));
     ASSERT_TRUE(h.dialogs->boxes.empty()) << h.dialogs->boxes[0].text.toStdString();
-    EXPECT_FALSE(app.rows.empty());
+    EXPECT_FALSE(app.rows.list().empty());
     EXPECT_EQ(app.rows_origin.get(), "Source PDF: source-report.pdf");
     EXPECT_TRUE(app.source_label.get().startsWith("source-report.pdf - "));
-    EXPECT_TRUE(app.source_label.get().endsWith(QString(" pages, %1 bookmarks").arg(app.rows.size())));
+    EXPECT_TRUE(app.source_label.get().endsWith(QString(" pages, %1 bookmarks").arg(app.rows.list().size())));
     EXPECT_EQ(app.target.get(), SOURCE_SAMPLE);
     EXPECT_EQ(app.status.get(), "Loaded locally.");
-    EXPECT_GT(app.table->topLevelItemCount(), 0);
+    EXPECT_GT(app.table->model()->rowCount(), 0);
 }
 
 TEST(RealJobs, RefusalFromTheWorkerReachesTheErrorBox) {
@@ -37,7 +36,7 @@ TEST(RealJobs, RefusalFromTheWorkerReachesTheErrorBox) {
     ASSERT_TRUE(AppHarness::pump_until([&] { return !app.job; }, 30000));
     ASSERT_EQ(h.dialogs->boxes.size(), 1u);
     EXPECT_EQ(h.dialogs->boxes[0].text, "Cannot safely parse this PDF. Repair it in a trusted PDF editor first.");
-    EXPECT_TRUE(app.rows.empty());
+    EXPECT_TRUE(app.rows.list().empty());
     EXPECT_EQ(app.status.get(), "Operation stopped. Your input files are unchanged.");
 }
 

@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +62,7 @@ void wait_for_job(gui::App& app) { ASSERT_TRUE(AppHarness::pump_until([&] { retu
 // A real preview of `rows` against `target` with `offset`; the plan is left ready and ticked.
 void real_preview(AppHarness& h, const core::Rows& rows, const fs::path& target, const QString& offset) {
     gui::App& app = *h.app;
-    app.rows = rows;
+    app.rows.load(rows);
     app.target.set(text(target));
     app.offset.set(offset);
     app.preview();
@@ -291,7 +290,7 @@ TEST(Export, DialogProposesNoNameAndExistingPathsAreRefused) {
     AppHarness h;
     TempDir dir;
     gui::App& app = *h.app;
-    app.rows = three_rows();
+    app.rows.load(three_rows());
     previewed(app);
     app.export_rows();  // cancelled
     ASSERT_EQ(h.dialogs->asked.size(), 1u);
@@ -320,7 +319,7 @@ TEST(RealPreview, OffsetOutsideThePageRangeIsRefusedByThePlan) {
     AppHarness h(AppHarness::Children::real_workers);
     TempDir dir;
     gui::App& app = *h.app;
-    app.rows = three_rows();
+    app.rows.load(three_rows());
     app.target.set(text(dir.write("target.pdf", simple_pdf(4).build())));
     app.offset.set("5000");
     app.preview();
@@ -338,7 +337,7 @@ TEST(RealPreview, RaisedDeclarationIsNamedInTheSummary) {
     const core::Rows late{{1, "Intro", 3, "#000000", false, false}, {1, "End", 5, "#000000", false, false}};
     real_preview(h, late, dir.write("old.pdf", simple_pdf(5, "", "%PDF-1.3").build()), " -2 ");
     gui::App& app = *h.app;
-    EXPECT_EQ(app.table->topLevelItem(0)->text(1), "1");
+    EXPECT_EQ(tree_text(app, {0}, 1), "1");
     EXPECT_EQ(app.mapping.get(),
               QString::fromUtf8("Ready: 2 bookmarks / 5 pages. Replace 0 existing bookmarks in a NEW file. Check every "
                                 "destination in your viewer. PDF declaration: 1.3 \u2192 1.4 for bookmark "
@@ -418,7 +417,7 @@ TEST(RealExport, RightAfterAPreviewWritesTheRowsAsLoaded) {
     TempDir dir;
     gui::App& app = *h.app;
     real_preview(h, three_rows(), dir.write("target.pdf", simple_pdf(6).build()), "2");
-    EXPECT_EQ(app.table->topLevelItem(0)->text(1), "3");  // the tree shows the shifted pages
+    EXPECT_EQ(tree_text(app, {0}, 1), "3");  // the tree shows the shifted pages
 
     const fs::path csv = dir / "rows.csv";
     h.dialogs->answers.push_back(text(csv));
@@ -451,9 +450,9 @@ TEST(RealImport, RefusedCsvKeepsThePreviousRowsWithoutAPlan) {
     AppHarness h(AppHarness::Children::real_workers);
     TempDir dir;
     gui::App& app = *h.app;
-    app.rows = three_rows();
+    app.rows.load(three_rows());
     app.rows_origin.set("Source PDF: report.pdf");
-    app.display(app.rows);
+    app.display(app.rows.list());
     previewed(app);
     h.dialogs->answers.push_back(text(dir.write("wrong.csv", "not,a,header\n1,x,1\n")));
     app.import_button->click();
@@ -464,9 +463,9 @@ TEST(RealImport, RefusedCsvKeepsThePreviousRowsWithoutAPlan) {
               "CSV columns must be exactly: depth,title,page,color,bold,italic\n\nNew CSV was NOT applied. Previous rows "
               "remain: Source PDF: report.pdf. Preview and confirm again.");
     EXPECT_EQ(app.status.get(), STOPPED);
-    EXPECT_EQ(app.rows, three_rows());
+    EXPECT_EQ(app.rows.list(), three_rows());
     EXPECT_EQ(app.rows_origin.get(), "Source PDF: report.pdf");
-    EXPECT_EQ(app.table->topLevelItemCount(), 2);
+    EXPECT_EQ(app.table->model()->rowCount(), 2);
     EXPECT_FALSE(app.plan);
     EXPECT_FALSE(app.check->isChecked());
     EXPECT_FALSE(app.save_button->isEnabled());

@@ -16,7 +16,6 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QTest>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -149,7 +148,7 @@ TEST(WindowLook, TextsAreExact) {
 TEST(WindowLook, InitialStateAndControls) {
     AppHarness h;
     App& app = *h.app;
-    EXPECT_TRUE(app.rows.empty());
+    EXPECT_TRUE(app.rows.list().empty());
     EXPECT_FALSE(app.plan);
     EXPECT_FALSE(app.source_path);
     EXPECT_FALSE(app.job);
@@ -164,7 +163,7 @@ TEST(WindowLook, InitialStateAndControls) {
     EXPECT_EQ(app.mapping.get(), "Load a PDF or CSV to begin. Pages are counted from 1, including cover pages.");
     EXPECT_FALSE(app.confirm.get());
     EXPECT_EQ(app.status.get(), "Ready. No files leave this computer.");
-    EXPECT_EQ(app.table->topLevelItemCount(), 0);
+    EXPECT_EQ(app.table->model()->rowCount(), 0);
 
     EXPECT_TRUE(app.target_entry->isEnabled());
     EXPECT_FALSE(app.target_entry->isReadOnly());
@@ -184,10 +183,12 @@ TEST(WindowLook, InitialStateAndControls) {
 
 TEST(WindowLook, TreeColumns) {
     AppHarness h;
-    QTreeWidget* table = h.app->table;
-    ASSERT_EQ(table->columnCount(), 4);
+    gui::BookmarkTree* table = h.app->table;
+    ASSERT_EQ(table->model()->columnCount(), 4);
     const QStringList headings{"Bookmark title / hierarchy", "Physical PDF page", "Color", "Style"};
-    for (int column = 0; column < 4; ++column) EXPECT_EQ(table->headerItem()->text(column), headings[column]);
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(table->model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
+    }
     EXPECT_EQ(table->columnWidth(1), 145);
     EXPECT_EQ(table->columnWidth(2), 90);
     EXPECT_EQ(table->columnWidth(3), 110);
@@ -279,34 +280,34 @@ TEST(WindowLook, DisplayBuildsTheHierarchy) {
     App& app = *h.app;
     app.display({row(1, "A", 1), row(2, "A.1", 2, true), row(3, "A.1.a", 3, false, true), row(1, "B", 4, true, true),
                  row(2, "B.1", 5)});
-    QTreeWidget* t = app.table;
-    ASSERT_EQ(t->topLevelItemCount(), 2);
-    QTreeWidgetItem* a = t->topLevelItem(0);
-    QTreeWidgetItem* b = t->topLevelItem(1);
-    ASSERT_EQ(a->childCount(), 1);
-    ASSERT_EQ(a->child(0)->childCount(), 1);
-    EXPECT_EQ(a->child(0)->child(0)->childCount(), 0);
-    ASSERT_EQ(b->childCount(), 1);
-    EXPECT_EQ(a->text(0), "A");
-    EXPECT_EQ(a->child(0)->text(0), "A.1");
-    EXPECT_EQ(a->child(0)->child(0)->text(0), "A.1.a");
-    EXPECT_EQ(b->child(0)->text(0), "B.1");
-    for (QTreeWidgetItem* item : {a, a->child(0), a->child(0)->child(0), b, b->child(0)}) {
-        EXPECT_TRUE(item->isExpanded()) << item->text(0).toStdString();
-        EXPECT_EQ(item->textAlignment(1), int(Qt::AlignCenter));
+    const QAbstractItemModel* t = app.table->model();
+    ASSERT_EQ(t->rowCount(), 2);
+    const QModelIndex a = tree_index(app, {0});
+    const QModelIndex b = tree_index(app, {1});
+    ASSERT_EQ(t->rowCount(a), 1);
+    ASSERT_EQ(t->rowCount(tree_index(app, {0, 0})), 1);
+    EXPECT_EQ(t->rowCount(tree_index(app, {0, 0, 0})), 0);
+    ASSERT_EQ(t->rowCount(b), 1);
+    EXPECT_EQ(tree_text(app, {0}, 0), "A");
+    EXPECT_EQ(tree_text(app, {0, 0}, 0), "A.1");
+    EXPECT_EQ(tree_text(app, {0, 0, 0}, 0), "A.1.a");
+    EXPECT_EQ(tree_text(app, {1, 0}, 0), "B.1");
+    for (const QModelIndex& item : {a, tree_index(app, {0, 0}), tree_index(app, {0, 0, 0}), b, tree_index(app, {1, 0})}) {
+        EXPECT_TRUE(app.table->isExpanded(item)) << item.data().toString().toStdString();
+        EXPECT_EQ(item.siblingAtColumn(1).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
     }
-    EXPECT_EQ(a->text(1), "1");
-    EXPECT_EQ(a->text(2), "#1F4E79");
-    EXPECT_EQ(a->text(3), "");
-    EXPECT_EQ(a->child(0)->text(3), "Bold");
-    EXPECT_EQ(a->child(0)->child(0)->text(3), "Italic");
-    EXPECT_EQ(b->text(3), "Bold / Italic");
-    EXPECT_EQ(b->child(0)->text(1), "5");
+    EXPECT_EQ(tree_text(app, {0}, 1), "1");
+    EXPECT_EQ(tree_text(app, {0}, 2), "#1F4E79");
+    EXPECT_EQ(tree_text(app, {0}, 3), "");
+    EXPECT_EQ(tree_text(app, {0, 0}, 3), "Bold");
+    EXPECT_EQ(tree_text(app, {0, 0, 0}, 3), "Italic");
+    EXPECT_EQ(tree_text(app, {1}, 3), "Bold / Italic");
+    EXPECT_EQ(tree_text(app, {1, 0}, 1), "5");
 
     // The rows of the state are not touched, and a new list replaces the old one.
-    EXPECT_TRUE(app.rows.empty());
+    EXPECT_TRUE(app.rows.list().empty());
     app.display({});
-    EXPECT_EQ(t->topLevelItemCount(), 0);
+    EXPECT_EQ(t->rowCount(), 0);
 }
 
 TEST(WindowLook, StyleText) {

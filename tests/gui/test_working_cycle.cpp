@@ -7,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -69,7 +68,7 @@ TEST(WorkingCycle, FromSourcePdfToANewBookmarkedPdf) {
     app.open_source_button->click();
     ASSERT_TRUE(wait());
     ASSERT_TRUE(no_error());
-    ASSERT_EQ(app.rows.size(), 9u);
+    ASSERT_EQ(app.rows.list().size(), 9u);
     EXPECT_EQ(app.rows_origin.get(), "Source PDF: source-report.pdf");
 
     // 2. Exported as CSV.
@@ -81,7 +80,7 @@ TEST(WorkingCycle, FromSourcePdfToANewBookmarkedPdf) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "CSV saved");
     EXPECT_EQ(app.status.get(), "Saved bookmarks.csv. Edit in Excel; keep six columns and save as CSV UTF-8.");
-    EXPECT_EQ(core::load_csv(exported.string()), core::row_records(app.rows));
+    EXPECT_EQ(core::load_csv(exported.string()), core::row_records(app.rows.list()));
 
     // 3. Edited as a spreadsheet would, and imported.
     const fs::path edited_csv = dir / "edited.csv";
@@ -92,10 +91,10 @@ TEST(WorkingCycle, FromSourcePdfToANewBookmarkedPdf) {
     app.import_button->click();
     ASSERT_TRUE(wait());
     ASSERT_TRUE(no_error());
-    ASSERT_EQ(app.rows.size(), 8u);
-    EXPECT_EQ(app.rows[0].title, "Executive summary");
+    ASSERT_EQ(app.rows.list().size(), 8u);
+    EXPECT_EQ(app.rows.list()[0].title, "Executive summary");
     EXPECT_EQ(app.rows_origin.get(), "CSV: edited.csv");
-    const core::Rows imported = app.rows;
+    const core::Rows imported = app.rows.list();
 
     // 4. The revised target, one page later because of its new notice page.
     dialogs.answers.push_back(text(target));
@@ -110,8 +109,8 @@ TEST(WorkingCycle, FromSourcePdfToANewBookmarkedPdf) {
               "Ready: 8 bookmarks / 5 pages. Replace 2 existing bookmarks in a NEW file. Check every destination in "
               "your viewer.");
     EXPECT_EQ(app.status.get(), "Preview ready. Confirm the mapping to save.");
-    EXPECT_EQ(app.table->topLevelItem(0)->text(1), "2");
-    EXPECT_EQ(app.rows, imported);  // the rows keep their loaded pages
+    EXPECT_EQ(tree_text(app, {0}, 1), "2");
+    EXPECT_EQ(app.rows.list(), imported);  // the rows keep their loaded pages
 
     // 5. Confirmed and saved under the proposed name.
     app.check->click();

@@ -1,0 +1,146 @@
+#include "gui/bookmark_tree.h"
+
+#include "gui/row_delegate.h"
+#include "gui/rows_model.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace ostrevane::gui {
+namespace {
+
+// Width and minimum width of the first column and the widths of the others; only the first
+// stretches.
+constexpr int FIRST_COLUMN_WIDTH = 570;
+constexpr int FIRST_COLUMN_MINIMUM = 300;
+constexpr int FIXED_WIDTHS[] = {145, 90, 110};
+// Indentation per level: at depth 32 a title still starts within a wide screen's reach.
+constexpr int INDENT = 14;
+// Room for a readable title beside the deepest indentation.
+constexpr int TITLE_ROOM = 240;
+
+}  // namespace
+
+BookmarkTree::BookmarkTree(RowsModel* model, QWidget* parent)
+    : QTreeView(parent), rows_(model), delegate_(new RowDelegate(this)), placeholder_(new QPushButton(viewport())) {
+    setModel(model);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUniformRowHeights(true);
+    setItemDelegate(delegate_);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setIndentation(INDENT);
+    // A double-click edits; it no longer folds a row away.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed);
+    setExpandsOnDoubleClick(false);
+    setDragDropMode(QAbstractItemView::InternalMove);
+    setDefaultDropAction(Qt::MoveAction);
+    setDropIndicatorShown(true);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+
+    QHeaderView* heading = header();
+    heading->setStretchLastSection(false);
+    heading->setSectionsMovable(false);
+    heading->setMinimumSectionSize(std::min(FIXED_WIDTHS[1], FIRST_COLUMN_MINIMUM));
+    heading->setSectionResizeMode(TITLE_COLUMN, QHeaderView::Interactive);
+    heading->resizeSection(TITLE_COLUMN, FIRST_COLUMN_WIDTH);
+    for (int column = PAGE_COLUMN; column < COLUMN_COUNT; ++column) {
+        heading->setSectionResizeMode(column, QHeaderView::Fixed);
+        heading->resizeSection(column, FIXED_WIDTHS[column - 1]);
+    }
+
+    placeholder_->hide();
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        expandAll();
+        announce_current();
+    });
+    connect(model, &QAbstractItemModel::layoutChanged, this, &BookmarkTree::announce_current);
+    connect(model, &QAbstractItemModel::dataChanged, this, &BookmarkTree::announce_current);
+}
+
+void BookmarkTree::fit_first_column() {
+    int fixed = 0;
+    for (int width : FIXED_WIDTHS) fixed += width;
+    const int readable = deepest_ * indentation() + TITLE_ROOM;
+    header()->resizeSection(TITLE_COLUMN, std::max({FIRST_COLUMN_MINIMUM, readable, viewport()->width() - fixed}));
+}
+
+void BookmarkTree::set_deepest(int depth) {
+    deepest_ = std::max(1, depth);
+    fit_first_column();
+}
+
+int BookmarkTree::current_row() const { return rows_->position(currentIndex()); }
+
+void BookmarkTree::set_current_row(int position, ScrollHint hint) {
+    if (position < 0) return;
+    const QModelIndex index = rows_->index_at(static_cast<std::size_t>(position));
+    if (!index.isValid()) return;
+    setCurrentIndex(index);
+    scrollTo(index, hint);
+}
+
+void BookmarkTree::set_tab_actions(QAction* indent, QAction* outdent) {
+    indent_ = indent;
+    outdent_ = outdent;
+}
+
+bool BookmarkTree::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress && state() != QAbstractItemView::EditingState) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+        QAction* action = !plain                          ? nullptr
+                          : key->key() == Qt::Key_Tab     ? indent_
+                          : key->key() == Qt::Key_Backtab ? outdent_
+                                                          : nullptr;
+        if (action != nullptr && action->isEnabled()) {
+            action->trigger();
+            return true;
+        }
+    }
+    return QTreeView::event(event);
+}
+
+bool BookmarkTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (index.column() == COLOR_COLUMN && rows_->editing() &&
+        (trigger == QAbstractItemView::DoubleClicked || trigger == QAbstractItemView::EditKeyPressed)) {
+        emit color_requested();
+        return false;
+    }
+    return QTreeView::edit(index, trigger, event);
+}
+
+QModelIndex BookmarkTree::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && action == QAbstractItemView::MoveNext && current.column() == TITLE_COLUMN) {
+        return current.siblingAtColumn(PAGE_COLUMN);
+    }
+    if (current.isValid() && action == QAbstractItemView::MovePrevious && current.column() == PAGE_COLUMN) {
+        return current.siblingAtColumn(TITLE_COLUMN);
+    }
+    return QTreeView::moveCursor(action, modifiers);
+}
+
+void BookmarkTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    announce_current();
+}
+
+void BookmarkTree::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    fit_first_column();
+    placeholder_->adjustSize();
+    placeholder_->move((viewport()->width() - placeholder_->width()) / 2,
+                       (viewport()->height() - placeholder_->height()) / 2);
+}
+
+void BookmarkTree::announce_current() { emit current_row_changed(current_row()); }
+
+}  // namespace ostrevane::gui

@@ -1,0 +1,68 @@
+#pragma once
+
+// The bookmark tree: a view of the rows model (gui/rows_model.h) that edits in place.
+//
+// Double-click, F2 or typing on a row edits its title or page; the colour cell asks for the
+// colour dialog instead. Tab in a title's editor goes on to the same row's page, as across a
+// spreadsheet row. Tab and Shift+Tab indent and outdent the current row where that is
+// offered and otherwise move the focus on as everywhere else, so the keyboard never stays
+// trapped in the tree. The first column takes the width the three fixed columns leave, never
+// less than its minimum and never less than the deepest row's indentation plus room for a
+// readable title (the tree then scrolls sideways); every item starts expanded.
+
+#include <QTreeView>
+
+class QAction;
+class QPushButton;
+
+namespace ostrevane::gui {
+
+class RowDelegate;
+class RowsModel;
+
+class BookmarkTree : public QTreeView {
+    Q_OBJECT
+public:
+    BookmarkTree(RowsModel* model, QWidget* parent);
+    using QTreeView::edit;
+    void fit_first_column();
+    // The deepest depth on show, from 1; sets the first column's least width.
+    void set_deepest(int depth);
+
+    // The current row's depth-first position in the shown list, or -1.
+    int current_row() const;
+    // Makes the row at `position` current and selected and scrolls it into view, by the least
+    // scroll or with the row in the middle; out of range: nothing.
+    void set_current_row(int position, ScrollHint hint = QAbstractItemView::EnsureVisible);
+    // What Tab and Shift+Tab trigger when enabled.
+    void set_tab_actions(QAction* indent, QAction* outdent);
+    // A button in the middle of the empty tree, hidden until shown.
+    QPushButton* placeholder() const { return placeholder_; }
+    RowDelegate* delegate() const { return delegate_; }
+
+signals:
+    // The current row's position (-1 for none) whenever the current row changes, and after
+    // every change of the shown list, whose row at that position may now hold other values.
+    void current_row_changed(int row);
+    // A double-click or F2 on a colour cell.
+    void color_requested();
+
+protected:
+    bool event(QEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void announce_current();
+
+    RowsModel* rows_;
+    RowDelegate* delegate_;
+    QAction* indent_ = nullptr;
+    QAction* outdent_ = nullptr;
+    QPushButton* placeholder_;
+    int deepest_ = 1;
+};
+
+}  // namespace ostrevane::gui
