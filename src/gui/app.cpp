@@ -23,12 +23,6 @@ double monotonic_seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-int deepest_of(const core::Rows& shown) {
-    int deepest = 1;
-    for (const auto& row : shown) deepest = std::max(deepest, row.depth);
-    return deepest;
-}
-
 }  // namespace
 
 App::App(MainWindow* window, Services services)
@@ -81,7 +75,6 @@ void App::display(const core::Rows& shown) {
     {
         const QSignalBlocker quiet(table);
         rows.display(shown);
-        table->set_deepest(deepest_of(shown));
         if (kept && !current_row() && *kept < static_cast<int>(shown.size())) select_row(*kept);
     }
     _update_edit_actions();

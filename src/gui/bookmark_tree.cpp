@@ -59,9 +59,13 @@ BookmarkTree::BookmarkTree(RowsModel* model, QWidget* parent)
     placeholder_->hide();
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         expandAll();
+        fit_deepest();
         announce_current();
     });
-    connect(model, &QAbstractItemModel::layoutChanged, this, &BookmarkTree::announce_current);
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] {
+        fit_deepest();
+        announce_current();
+    });
     connect(model, &QAbstractItemModel::dataChanged, this, &BookmarkTree::announce_current);
 }
 
@@ -72,8 +76,11 @@ void BookmarkTree::fit_first_column() {
     header()->resizeSection(TITLE_COLUMN, std::max({FIRST_COLUMN_MINIMUM, readable, viewport()->width() - fixed}));
 }
 
-void BookmarkTree::set_deepest(int depth) {
-    deepest_ = std::max(1, depth);
+void BookmarkTree::fit_deepest() {
+    int deepest = 1;
+    for (const auto& row : rows_->shown()) deepest = std::max(deepest, row.depth);
+    if (deepest == deepest_) return;
+    deepest_ = deepest;
     fit_first_column();
 }
 

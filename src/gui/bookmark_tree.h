@@ -26,8 +26,6 @@ public:
     BookmarkTree(RowsModel* model, QWidget* parent);
     using QTreeView::edit;
     void fit_first_column();
-    // The deepest depth on show, from 1; sets the first column's least width.
-    void set_deepest(int depth);
 
     // The current row's depth-first position in the shown list, or -1.
     int current_row() const;
@@ -56,6 +54,8 @@ protected:
 
 private:
     void announce_current();
+    // Sets the first column's least width from the deepest row on show.
+    void fit_deepest();
 
     RowsModel* rows_;
     RowDelegate* delegate_;

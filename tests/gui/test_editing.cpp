@@ -431,7 +431,8 @@ TEST(NewList, OfferedForAPdfWithoutBookmarksAndUndoneLikeAnyEdit) {
     focus_tree(app);
     h.dialogs->answers.push_back("/home/me/plain.pdf");
     app.open_source();
-    finish_job(h, true, Json{{"path", "/home/me/plain.pdf"}, {"pages", 3}, {"rows", Json::array()}});
+    finish_job(h, true, Json{{"path", "/home/me/plain.pdf"}, {"sha256", std::string(64, 'a')}, {"pages", 3},
+                         {"rows", Json::array()}});
     ASSERT_TRUE(app.rows.list().empty());
     QPushButton* offer = app.table->placeholder();
     EXPECT_TRUE(offer->isVisible());
