@@ -104,9 +104,11 @@ void App::_build_edit_actions() {
         unedited_origin_.reset();
         _update_edit_actions();
     });
+    // A refused value names its row, as a refused preview does: the tree goes to that row.
     connect(&rows, &RowsModel::refused, this, [this](const QString& sentence) {
         status_before_typing_.reset();
         status.set(sentence);
+        select_named_row(sentence);
     });
     table->delegate()->on_typed = [this](const std::optional<QString>& sentence) { _typed(sentence); };
     // An editor closed without storing its value takes its sentence away with it.

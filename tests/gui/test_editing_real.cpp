@@ -129,9 +129,8 @@ TEST(RealEditing, AThreeLevelOutlineBuiltWithTheKeyboardAloneIsSavedExactly) {
     ASSERT_EQ(app.rows.list(), built);
     EXPECT_EQ(app.rows_origin.get(), "Edited in window (from Source PDF: plain.pdf)");
 
-    // Preview, confirm and save, each from the keyboard too.
-    app.preview_button->setFocus();
-    press(Qt::Key_Space);
+    // Preview (F5), confirm and save (Ctrl+S), each from the keyboard too.
+    press(Qt::Key_F5);
     ASSERT_TRUE(wait_for_job(app));
     ASSERT_TRUE(no_error(*h.dialogs));
     ASSERT_TRUE(app.plan);
@@ -140,8 +139,7 @@ TEST(RealEditing, AThreeLevelOutlineBuiltWithTheKeyboardAloneIsSavedExactly) {
     ASSERT_TRUE(app.confirm.get());
     const fs::path saved = dir / "plain-bookmarked.pdf";
     h.dialogs->answers.push_back(text(saved));
-    app.save_button->setFocus();
-    press(Qt::Key_Space);
+    press(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(wait_for_job(app));
     ASSERT_TRUE(no_error(*h.dialogs));
 

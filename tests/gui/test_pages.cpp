@@ -116,6 +116,11 @@ TEST(StaleDisplay, ADroppedPlanShowsTheRowsAgainAndClaimsNoReadyPreview) {
              h.app->import_rows();
              finish_job(h, false, "CSV record 2: the depth must be a whole number.");
          }},
+        {"edit",
+         [](AppHarness& h) {
+             h.app->select_row(0);
+             h.app->toggle_bold();
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,6 +164,50 @@ TEST(NamedRow, ARefusedPreviewSelectsTheRowItNames) {
         finish_job(h, false, text);
         EXPECT_EQ(h.app->current_row(), 1);
     }
+}
+
+TEST(NamedRow, AnEditTheGateRefusesSelectsTheRowItNames) {
+    AppHarness h;
+    App& app = *h.app;
+    loaded(h);
+    app.select_row(0);
+    // The value an editor of row 3's page would store.
+    EXPECT_FALSE(app.rows.setData(app.rows.index_at(2, gui::PAGE_COLUMN), "0"));
+    EXPECT_EQ(app.status.get(), "Bookmark row 3: page is outside the physical PDF page range.");
+    EXPECT_EQ(app.current_row(), 2);
+    EXPECT_TRUE(app.table->selectionModel()->isSelected(app.table->currentIndex()));
+    EXPECT_EQ(app.rows.list()[2].page, 4);
+}
+
+TEST(PagePanel, FollowsTheCurrentRowThroughEdits) {
+    AppHarness h;
+    App& app = *h.app;
+    gui::PagePanel& panel = *app.page_panel;
+    loaded_and_previewed(h);
+    app.select_row(1);
+    EXPECT_EQ(panel.target_view->caption(), "Target page 3 (offset +1)");
+
+    // An edit drops the plan: the target side waits for a new preview, the row stays current.
+    app.toggle_bold();
+    EXPECT_EQ(app.current_row(), 1);
+    EXPECT_EQ(panel.source_view->caption(), "Source page 2");
+    EXPECT_EQ(panel.target_view->caption(), "Target page");
+    EXPECT_EQ(panel.target_view->text(), gui::PREVIEW_FOR_TARGET);
+
+    // A new page for the current row, a move, a deletion and its undo: the panel shows the
+    // current row's page after each.
+    EXPECT_TRUE(app.rows.setData(app.rows.index_at(1, gui::PAGE_COLUMN), "3"));
+    EXPECT_EQ(panel.source_view->caption(), "Source page 3");
+    app.select_row(2);
+    app.move_row_up();
+    EXPECT_EQ(app.current_row(), 0);
+    EXPECT_EQ(panel.source_view->caption(), "Source page 4");
+    app.delete_row();
+    EXPECT_EQ(app.current_row(), 0);
+    EXPECT_EQ(panel.source_view->caption(), "Source page 1");
+    app.undo();
+    EXPECT_EQ(app.current_row(), 0);
+    EXPECT_EQ(panel.source_view->caption(), "Source page 4");
 }
 
 TEST(PagePanel, SelectedRowAsksForItsSourceAndTargetPages) {
