@@ -4,6 +4,7 @@
 #include "gui/rows_model.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPersistentModelIndex>
@@ -31,6 +32,9 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
     const QString text = cell.text;
     cell.text.clear();
     cell.features &= ~(QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay);
+    // The style paints an icon even without room for one; a selected row's icon would then be
+    // drawn into an empty image, with a warning on every paint.
+    cell.icon = QIcon();
     const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
 

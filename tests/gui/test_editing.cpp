@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -404,6 +405,26 @@ TEST(ColorAndStyle, TheColourDialogSetsTheColourAndTheCellShowsASwatch) {
     EXPECT_EQ(h.dialogs->colors_asked.size(), 3u);
     press(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(app.rows.list(), report());
+}
+
+// The colour cell draws its own swatch; the style must not be asked to draw the colour as an
+// icon as well, which it cannot do in a zero-sized place and warns about on every paint.
+std::vector<QString> warnings;
+void keep_warning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtDebugMsg && type != QtInfoMsg) warnings.push_back(text);
+}
+
+TEST(ColorAndStyle, ASelectedColourCellPaintsWithoutWarnings) {
+    AppHarness h;
+    App& app = *h.app;
+    open_report(app, 1);
+    to_column(app, gui::COLOR_COLUMN);
+    warnings.clear();
+    const QtMessageHandler before = qInstallMessageHandler(keep_warning);
+    const QImage painted = app.table->viewport()->grab().toImage();
+    qInstallMessageHandler(before);
+    EXPECT_FALSE(painted.isNull());
+    EXPECT_TRUE(warnings.empty()) << warnings.front().toStdString();
 }
 
 TEST(ColorAndStyle, CtrlBAndCtrlIToggleAndTitlesAreDrawnInTheirStyle) {
