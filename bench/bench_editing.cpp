@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace ostrevane;
@@ -96,6 +98,12 @@ int main(int argc, char** argv) {
     // repaint, and the enabled states of the commands for the new current row.
     gui::App app(new gui::MainWindow());
     app.root->show();
+    // On a real display the window paints only once the server has exposed it; until then a
+    // repaint would draw nothing and the figures would leave the painting out.
+    for (int k = 0; k < 500 && !(app.root->windowHandle() && app.root->windowHandle()->isExposed()); ++k) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     const auto show_all = [&] {
         app.rows.load(rows);
         app.display(app.rows.list());

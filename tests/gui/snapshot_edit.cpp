@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
     app.source_label.set("annual-report.pdf - 12 pages, 7 bookmarks");
     app.target.set("/home/me/Documents/annual-report-revised.pdf");
     root->move(0, 0);
+    // These rows come from no PDF the panel could show: the tree gets the whole width.
+    app.pages_button->click();
     root->show();
     root->activateWindow();
     settle();
