@@ -19,9 +19,13 @@
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -166,10 +170,45 @@ void write_outline(QPDF& q, const std::vector<QPDFObjectHandle>& pages, const Ro
     catalog.replaceKey("/Outlines", root);
 }
 
+// The identifier QPDF's writer puts in the trailer when asked for a fixed one: the same 16
+// bytes in every file, written as hexadecimal text.
+constexpr std::string_view FIXED_IDENTIFIER = "<31415926535897932384626433832795>";
+
+// Whether the writer keeps the target's own first identifier: it does when the trailer's /ID
+// starts with a non-empty string, and otherwise writes its identifier in both places.
+bool keeps_first_identifier(QPDF& q) {
+    QPDFObjectHandle id = q.getTrailer().getKey("/ID");
+    if (!id.isArray() || id.getArrayNItems() < 1) return false;
+    QPDFObjectHandle first = id.getArrayItem(0);
+    return first.isString() && !first.getStringValue().empty();
+}
+
+// Puts `identifier` (32 hexadecimal digits) where the writer left its fixed identifier in the
+// trailer, the last thing it writes. Same length, so no offset moves; a miss is a failure of
+// the save, and the strict re-read checks the file as it now stands.
+void set_identifier(Bytes& out, std::string_view identifier, bool first_kept) {
+    const std::string text = "<" + std::string(identifier) + ">";
+    const std::string_view written = out.view();
+    const std::size_t second = written.rfind(FIXED_IDENTIFIER);
+    if (second == std::string_view::npos || text.size() != FIXED_IDENTIFIER.size()) {
+        throw std::runtime_error("the written file identifier was not found");
+    }
+    std::copy(text.begin(), text.end(), out.data() + second);
+    if (first_kept) return;
+    const std::size_t first = second - FIXED_IDENTIFIER.size();
+    if (second < FIXED_IDENTIFIER.size() || written.substr(first, FIXED_IDENTIFIER.size()) != FIXED_IDENTIFIER) {
+        throw std::runtime_error("the written first file identifier was not found");
+    }
+    std::copy(text.begin(), text.end(), out.data() + first);
+}
+
 // Every stream keeps its raw bytes and the header says exactly `version`. The catalog's ADBE
 // extension level is passed on, because the writer rewrites /Extensions to match what it is
-// given. The file identifier is derived from the content, so equal saves give equal files.
-Bytes serialise(QPDF& q, PdfVersion version, std::size_t expected_size) {
+// given. The file identifier is `identifier`, derived from what decides the content, so equal
+// saves give equal files. QPDF's own deterministic identifier would do the same but costs an
+// MD5 pass over the whole output: a tenth of saving a 100 MiB file.
+Bytes serialise(QPDF& q, PdfVersion version, std::size_t expected_size, std::string_view identifier) {
+    const bool first_kept = keeps_first_identifier(q);
     Bytes out;
     out.reserve(std::min(expected_size, static_cast<std::size_t>(MAX_BYTES)));
     OutputPipeline pipe(out);
@@ -181,9 +220,16 @@ Bytes serialise(QPDF& q, PdfVersion version, std::size_t expected_size) {
     w.setRecompressFlate(false);
     w.setObjectStreamMode(qpdf_o_preserve);
     w.forcePDFVersion(_version_text(version), q.getExtensionLevel());
-    w.setDeterministicID(true);
+    w.setStaticID(true);
     w.write();
+    set_identifier(out, identifier, first_kept);
     return out;
+}
+
+// 32 hexadecimal digits that depend on the target's bytes, the output version and the rows, and
+// on nothing else.
+std::string content_identifier(const std::string& target_digest, PdfVersion version, const Json& rows) {
+    return sha256_hex(target_digest + "\n" + _version_text(version) + "\n" + rows.dump()).substr(0, 32);
 }
 
 }  // namespace
@@ -223,7 +269,8 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
         write_outline(q, document->pages, rows);
         // At least the target's header version, so the header never goes down.
         PdfVersion v = output_version(versions);
-        Bytes bytes = serialise(q, v, target_size + rows.size() * 256 + 65536);
+        Bytes bytes = serialise(q, v, target_size + rows.size() * 256 + 65536,
+                                content_identifier(digest, v, field(plan, "rows")));
         document.reset();
         if (hooks.after_serialise) hooks.after_serialise(bytes);
 

@@ -10,9 +10,12 @@
 #include "support/temp_dir.h"
 
 #include <qpdf/QPDF.hh>
+#include <qpdf/QUtil.hh>
 
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <utility>
 
 using namespace ostrevane::core;
 using namespace ostrevane::testing;
@@ -113,6 +116,67 @@ TEST(ApplyPlan, WritesAVerifiedOutlineThatQpdfAccepts) {
         // #ff8000 as reals with six places, so that 1 and 0 stay reals and 128 reads back as 128.
         EXPECT_EQ(q.getRoot().getKey("/Outlines").getKey("/First").getKey("/C").unparse(),
                   "[ 1.000000 0.501961 0.000000 ]");
+    }
+}
+
+namespace {
+
+// The trailer's /ID of a PDF file, each element as hexadecimal text.
+std::pair<std::string, std::string> file_identifier(const std::string& pdf) {
+    QPDF q;
+    q.processMemoryFile("output", pdf.data(), pdf.size());
+    QPDFObjectHandle id = q.getTrailer().getKey("/ID");
+    return {QUtil::hex_encode(id.getArrayItem(0).getStringValue()), QUtil::hex_encode(id.getArrayItem(1).getStringValue())};
+}
+
+}  // namespace
+
+TEST(ApplyPlan, TheFileIdentifierFollowsTheContent) {
+    TempDir dir;
+    RichPdf without_identifier;
+    without_identifier.info = false;
+    const std::string fixed = "31415926535897932384626433832795";  // the writer's placeholder
+    const std::string own = "00112233445566778899aabbccddeeff";
+    struct Case {
+        const char* name;
+        std::string target;
+        bool has_identifier;
+    };
+    const Case cases[] = {
+        {"a target with an identifier", rich_pdf(), true},
+        {"a target with object and cross-reference streams", with_object_streams(rich_pdf(), dir), true},
+        {"a target without one", rich_pdf(without_identifier), false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto target = dir.write("target" + std::to_string(++n) + ".pdf", c.target);
+        Json plan = build_plan(target.string(), nested_rows());
+        Json other_plan = build_plan(target.string(), Json::array({row(1, "other", 2)}));
+        const std::string base = "out" + std::to_string(n);
+        apply_plan(plan, (dir / (base + "a.pdf")).string());
+        apply_plan(plan, (dir / (base + "b.pdf")).string());
+        apply_plan(other_plan, (dir / (base + "c.pdf")).string());
+        const std::string first = read_file(dir / (base + "a.pdf"));
+
+        // Equal saves give equal files; other rows give another identifier.
+        EXPECT_EQ(read_file(dir / (base + "b.pdf")), first);
+        auto [id1, id2] = file_identifier(first);
+        auto [other_id1, other_id2] = file_identifier(read_file(dir / (base + "c.pdf")));
+        EXPECT_NE(id2, fixed);
+        EXPECT_NE(id2, own);
+        EXPECT_NE(other_id2, id2);
+        if (c.has_identifier) {
+            // The target's first identifier is kept: the output is another version of it.
+            EXPECT_NE(c.target.find(own), std::string::npos);
+            EXPECT_EQ(id1, own);
+            EXPECT_EQ(other_id1, own);
+        } else {
+            // A file written for the first time has both identifiers equal.
+            EXPECT_EQ(id1, id2);
+            EXPECT_EQ(other_id1, other_id2);
+        }
+        EXPECT_EQ(first.find(fixed), std::string::npos);
     }
 }
 
