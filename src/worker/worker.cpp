@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -175,7 +176,11 @@ std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperati
     // A parent that has gone away cannot be told; the child ends all the same, with exit code 0.
     std::fwrite(frame.data(), 1, frame.size(), stdout);
     std::fflush(stdout);
-    return 0;
+    // The message is out and nothing else leaves this process: it ends here rather than
+    // handing back to main, whose return would free the request, the message and every
+    // library's state block by block only for the system to drop the whole address space
+    // anyway.
+    std::_Exit(0);
 }
 
 }  // namespace ostrevane::worker

@@ -47,8 +47,9 @@ using ExtraOperations = std::map<std::string, Operation, std::less<>>;
 Json worker(const std::string& operation, const Json& args, const std::optional<std::string>& job_id = std::nullopt,
             const ExtraOperations& extra = {});
 
-// Program entry hook: when argv[1] is WORKER_FLAG, runs the child's whole life and returns its
-// exit code; otherwise returns nothing and the program goes on. `extra` are the operations this
+// Program entry hook: when argv[1] is WORKER_FLAG, runs the child's whole life and ends the
+// process with exit code 0 once its one message is written and flushed, without returning;
+// otherwise returns nothing and the program goes on. `extra` are the operations this
 // executable offers beyond the core's.
 std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperations& extra = {});
 
