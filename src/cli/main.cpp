@@ -4,6 +4,8 @@
 
 #include "cli/run_worker.h"
 #include "core/files.h"
+#include "core/json_text.h"
+#include "core/rows.h"
 #include "platform/platform.h"
 #include "publication/publication.h"
 #include "worker/offset_text.h"
@@ -17,6 +19,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -42,6 +45,7 @@ constexpr const char* USAGE =
 
 constexpr const char* OUTPUT_EXISTS = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
 constexpr const char* ROWS_NOT_JSON = "The rows file is not valid JSON.";
+constexpr const char* ROWS_TOO_DEEP = "The rows file nests lists or records more than 64 levels deep.";
 
 struct UsageError {
     std::string problem;
@@ -110,19 +114,25 @@ Command parse_arguments(const std::vector<std::string>& args) {
     return command;
 }
 
-// A JSON file of row records, handed on unchanged so that the row gate judges every value.
-Json json_file(const std::string& path) {
-    ostrevane::core::Bytes bytes = ostrevane::core::_bytes(ostrevane::core::_path(std::string_view(path)));
-    Json value = Json::parse(bytes.view(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded()) throw PatchError(ROWS_NOT_JSON);
-    return value;
+// A JSON file of row records. They pass the row gate here, as the first step of every
+// operation that takes rows would pass them: a title the gate refuses (one holding a lone
+// surrogate, which JSON can spell but no worker request can carry) is refused with the gate's
+// sentence, and what goes on to a worker is the gate's own records.
+Json json_rows(const std::string& path) {
+    using namespace ostrevane::core;
+    Bytes bytes = _bytes(_path(std::string_view(path)));
+    auto parsed = parse_json(bytes.view());
+    if (auto* fault = std::get_if<JsonFault>(&parsed)) {
+        throw PatchError(*fault == JsonFault::too_deep ? ROWS_TOO_DEEP : ROWS_NOT_JSON);
+    }
+    return row_records(_validate_rows(std::get<Json>(parsed)));
 }
 
 // The extension was checked with the arguments.
 Json rows_from(const std::string& path) {
     const std::string ext = lower_extension(path);
     if (ext == ".csv") return run_worker("load_csv", Json::array({path}));
-    if (ext == ".json") return json_file(path);
+    if (ext == ".json") return json_rows(path);
     Json info = run_worker("read_pdf", Json::array({path}));
     return info.is_object() && info.contains("rows") ? info["rows"] : Json();
 }

@@ -1,8 +1,10 @@
 #include "worker/framing.h"
 
 #include "core/digest.h"
+#include "core/json_text.h"
 
 #include <charconv>
+#include <variant>
 
 namespace ostrevane::worker {
 namespace {
@@ -92,12 +94,12 @@ void FrameDecoder::advance() {
         state_ = State::garbled;
         return;
     }
-    auto parsed = core::Json::parse(body, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded() || !is_message(parsed)) {
+    auto parsed = core::parse_json(body);
+    if (!std::holds_alternative<core::Json>(parsed) || !is_message(std::get<core::Json>(parsed))) {
         state_ = State::garbled;
         return;
     }
-    message_ = std::move(parsed);
+    message_ = std::move(std::get<core::Json>(parsed));
     state_ = State::complete;
     std::string().swap(buffer_);
 }

@@ -1,6 +1,7 @@
 #include "worker/worker.h"
 
 #include "core/errors.h"
+#include "core/json_text.h"
 #include "core/operations.h"
 #include "platform/platform.h"
 #include "worker/framing.h"
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <typeinfo>
+#include <variant>
 
 #if defined(__GNUG__)
 #include <cxxabi.h>
@@ -152,7 +154,8 @@ std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperati
         if (ec == std::errc() && end == text.data() + text.size() && parent > 0) platform::end_with_parent(parent);
     }
 
-    Json request = Json::parse(read_standard_input(), nullptr, /*allow_exceptions=*/false);
+    auto parsed = core::parse_json(read_standard_input());
+    Json request = std::holds_alternative<Json>(parsed) ? std::move(std::get<Json>(parsed)) : Json();
     std::optional<std::string> job_id;
     if (request.is_object() && request.contains("job_id") && request["job_id"].is_string()) {
         job_id = request["job_id"].get<std::string>();

@@ -161,6 +161,13 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
     const auto rows = dir.write("rows.json", BOOKMARKS.dump());
     const auto taken = dir.write("taken.csv", "mine");
     const auto target = dir.write("target.pdf", testing::simple_pdf(2).build());
+    // 60,000 levels: far deeper than any stack takes in recursion.
+    const auto deep = dir.write("deep.json", std::string(60000, '[') + std::string(60000, ']'));
+    const std::string ROWS_TOO_DEEP = "The rows file nests lists or records more than 64 levels deep.";
+    // Valid JSON whose title is no valid Unicode: the row gate's to refuse.
+    const auto surrogate = dir.write("surrogate.json", R"([{"depth": 1, "title": "A\ud800", "page": 1, "color": "#000000",
+        "bold": false, "italic": false}])");
+    const std::string LONE_SURROGATE = "Bookmark row 1: title contains invalid Unicode.";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -182,6 +189,13 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
          "Bookmark row 1: page is outside the physical PDF page range."},
         {"page beyond the target", {"save", target.string(), rows.string(), (dir / "never.pdf").string()},
          "Bookmark row 3: page is outside the physical PDF page range."},
+        {"rows nested deeply to plan", {"plan", target.string(), deep.string()}, ROWS_TOO_DEEP},
+        {"rows nested deeply to save", {"save", target.string(), deep.string(), (dir / "never.pdf").string()},
+         ROWS_TOO_DEEP},
+        {"rows nested deeply to export", {"export-csv", deep.string(), (dir / "never.csv").string()}, ROWS_TOO_DEEP},
+        {"a lone surrogate in a title to plan", {"plan", target.string(), surrogate.string()}, LONE_SURROGATE},
+        {"a lone surrogate in a title to export", {"export-csv", surrogate.string(), (dir / "never.csv").string()},
+         LONE_SURROGATE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +206,7 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
     }
     EXPECT_EQ(read_file(taken), "mine");
     EXPECT_FALSE(fs::exists(dir / "never.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "never.csv"));
     expect_no_stage_files(dir.path());
 }
 

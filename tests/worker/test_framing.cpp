@@ -1,5 +1,7 @@
 #include "worker/framing.h"
 
+#include "core/digest.h"
+
 #include <gtest/gtest.h>
 
 namespace ostrevane::worker {
@@ -38,6 +40,9 @@ TEST(Framing, AnythingButAWholeGoodFrameIsNoMessage) {
         f[at] ^= 0x20;
         return f;
     };
+    auto framed = [](const std::string& text) {
+        return "OSTREVANE-MESSAGE 1 " + std::to_string(text.size()) + " " + core::sha256_hex(text) + "\n" + text;
+    };
     auto with_body = [](const std::string& text) {
         return "OSTREVANE-MESSAGE 1 " + std::to_string(text.size()) + " " + std::string(64, '0') + "\n" + text;
     };
@@ -61,6 +66,8 @@ TEST(Framing, AnythingButAWholeGoodFrameIsNoMessage) {
         {"ok not a truth value", encode_frame(Json{{"ok", 1}, {"payload", 1}}), State::garbled},
         {"job id not text", encode_frame(Json{{"job_id", 5}, {"ok", true}, {"payload", 1}}), State::garbled},
         {"not an object", encode_frame(Json::array({true, 1})), State::garbled},
+        {"nested too deep", framed("{\"ok\":true,\"payload\":" + std::string(60000, '[') + std::string(60000, ']') + "}"),
+         State::garbled},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -116,6 +116,9 @@ TEST(Worker, AnArgumentListThatDoesNotFitGivesATextNotACrash) {
 
 TEST(Worker, ARequestThatIsNoRequestStillGetsItsOneMessage) {
     constexpr const char* UNREADABLE = "The worker request is not readable.";
+    // JSON, but nested far deeper than any request is.
+    const std::string deep_request = "{\"job_id\": \"j\", \"operation\": \"read_pdf\", \"args\": [" +
+                                     std::string(60000, '[') + std::string(60000, ']') + "]}";
     struct Case {
         const char* request;
         Json message;
@@ -127,9 +130,10 @@ TEST(Worker, ARequestThatIsNoRequestStillGetsItsOneMessage) {
         {"{\"args\": [], \"job_id\": \"j\"}", failure(UNREADABLE, "j")},
         {"{\"operation\": 7, \"args\": []}", failure(UNREADABLE)},
         {"{\"operation\": \"read_pdf\", \"job_id\": \"j\"}", failure(UNREADABLE, "j")},
+        {deep_request.c_str(), failure(UNREADABLE)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("request '") + c.request + "'");
+        SCOPED_TRACE(std::string("request '") + std::string(c.request).substr(0, 80) + "'");
         WorkerProcess child = raw_child(c.request);
         std::string error;
         ASSERT_TRUE(child.start(error)) << error;
