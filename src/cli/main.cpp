@@ -6,6 +6,7 @@
 #include "core/files.h"
 #include "core/json_text.h"
 #include "core/rows.h"
+#include "core/utf8.h"
 #include "platform/platform.h"
 #include "publication/publication.h"
 #include "worker/offset_text.h"
@@ -45,6 +46,8 @@ constexpr const char* USAGE =
 
 constexpr const char* OUTPUT_EXISTS = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
 constexpr const char* ROWS_NOT_JSON = "The rows file is not valid JSON.";
+// Whatever escapes every sentence of our own (it should be nothing) is still told in our words.
+constexpr const char* UNEXPECTED_FAILURE = "The command stopped on an unexpected failure.";
 constexpr const char* ROWS_TOO_DEEP = "The rows file nests lists or records more than 64 levels deep.";
 
 struct UsageError {
@@ -140,11 +143,16 @@ Json rows_from(const std::string& path) {
 // Runs `operation` with `args` and a new stage path beside `destination` as its last argument,
 // then publishes the stage under `destination`. A stage that is not published is removed.
 Json write_staged(const std::string& operation, Json args, const std::string& destination, const char* extension) {
-    if (ostrevane::core::entry_exists(ostrevane::core::path_from_utf8(destination))) throw PatchError(OUTPUT_EXISTS);
+    using namespace ostrevane::core;
+    if (destination.empty()) throw PatchError(BAD_PATH);
+    const fs::path final_path = path_from_utf8(destination);
+    if (entry_exists(final_path)) throw PatchError(OUTPUT_EXISTS);
 
-    const fs::path final_path = ostrevane::core::path_from_utf8(destination);
-    const fs::path stage = ostrevane::worker::stage_path(final_path, extension);
-    args.push_back(ostrevane::core::utf8_from_path(stage));
+    const fs::path stage = guarded(BAD_PATH, [&] { return ostrevane::worker::stage_path(final_path, extension); });
+    // The stage's folder comes from the working folder too, whose name must be text as well.
+    std::string stage_text = guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(stage); });
+    if (!is_strict_utf8(stage_text)) throw PatchError(NAME_NOT_TEXT);
+    args.push_back(std::move(stage_text));
     Json result;
     try {
         result = run_worker(operation, args);
@@ -174,6 +182,11 @@ std::int64_t offset_of(const Command& command) {
 
 Json run_command(const Command& command) {
     const auto& p = command.paths;
+    // Paths go to workers as JSON text: a name that is not text is refused here, before any
+    // request is made.
+    for (const std::string& path : p) {
+        if (!ostrevane::core::is_strict_utf8(path)) throw PatchError(ostrevane::core::NAME_NOT_TEXT);
+    }
     if (command.name == "read") return run_worker("read_pdf", Json::array({p[0]}));
     if (command.name == "load-csv") return run_worker("load_csv", Json::array({p[0]}));
     if (command.name == "export-csv") {
@@ -205,8 +218,9 @@ int main(int argc, char** argv) {
     }
     try {
         const Command command = parse_arguments(args);
-        const Json result = run_command(command);
-        std::cout << result.dump(2) << '\n';
+        const std::string output =
+            ostrevane::core::guarded(UNEXPECTED_FAILURE, [&] { return run_command(command).dump(2); });
+        std::cout << output << '\n';
         return 0;
     } catch (const UsageError& usage) {
         std::cerr << "ostrevane-cli: " << usage.problem << "\n\n" << USAGE;

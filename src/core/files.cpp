@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/limits.h"
+#include "core/utf8.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -31,12 +32,16 @@ fs::path expand_home(const std::string& text) {
 }
 
 fs::path resolve(const std::string& text) {
-    return guarded(BAD_PATH, [&] {
+    fs::path resolved = guarded(BAD_PATH, [&] {
         if (text.find('\0') != std::string::npos) throw std::invalid_argument("NUL in path");
         fs::path p = expand_home(text);
         if (p.empty()) return fs::current_path();
         return fs::weakly_canonical(fs::absolute(p));
     });
+    // The name given may be text while the one it resolves to (a link's target, the working
+    // folder) is not; such a path could not be reported, nor handed to a worker.
+    if (!is_strict_utf8(guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(resolved); }))) throw PatchError(NAME_NOT_TEXT);
+    return resolved;
 }
 
 }  // namespace

@@ -14,6 +14,9 @@
 namespace ostrevane::core {
 
 inline constexpr const char* BAD_PATH = "Choose a valid local file path.";
+// Paths travel to workers and back as JSON text, which cannot carry a name that is not UTF-8.
+inline constexpr const char* NAME_NOT_TEXT =
+    "A file or folder name in this path is not valid UTF-8 text. Rename it, or choose another file.";
 inline constexpr const char* NOT_A_FILE = "The selected input is not an existing file.";
 inline constexpr const char* TOO_LARGE = "Files must be at most 100 MiB.";
 inline constexpr const char* EMPTY_FILE = "The input file is empty.";
@@ -26,7 +29,8 @@ std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_from_path(const std::filesystem::path& path);
 
 // Absolute path, leading "~" expanded, symbolic links resolved; the path need not exist.
-// A value that is not text (absent, number, byte string, ...) is refused.
+// A value that is not text (absent, number, byte string, ...) is refused, and so is a path
+// that resolves to a name that is not UTF-8 (NAME_NOT_TEXT).
 std::filesystem::path _path(const Json& value);
 std::filesystem::path _path(std::string_view text);
 std::filesystem::path _path(const std::filesystem::path& path);

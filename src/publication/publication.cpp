@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Absolute, with symbolic links resolved; the empty path is the current folder. A failure of
-// the file system passes on with its own text.
+// the file system passes on, to be told in the caller's words.
 fs::path resolved(const fs::path& path) {
     if (path.empty()) return fs::weakly_canonical(fs::current_path());
     return fs::weakly_canonical(fs::absolute(path));
@@ -58,7 +58,7 @@ Publication publish_stage(const fs::path& stage, const fs::path& destination, co
     const fs::file_status status = fs::symlink_status(stage, ec);
     if (ec || fs::is_symlink(status) || !fs::is_regular_file(status)) throw core::PatchError(STAGE_NOT_REGULAR);
 
-    if (expected) verify(stage, *expected);
+    if (expected) core::guarded(STAGE_UNCHECKABLE, [&] { verify(stage, *expected); });
 
     // The commit point: the link itself is the existence test, so nothing is ever replaced.
     try {

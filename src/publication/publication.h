@@ -25,6 +25,7 @@ inline constexpr const char* OUTPUT_EXISTS = "That output already exists. Choose
 inline constexpr const char* CANNOT_LINK =
     "Could not publish the file. Choose a local NTFS folder with write permission.";
 inline constexpr const char* CLEANUP_FAILED = "Temporary file cleanup failed: ";
+inline constexpr const char* STAGE_UNCHECKABLE = "The prepared file could not be checked. No file was published.";
 
 // The outcome of a publication; immutable once made. A returned record is always committed:
 // the output exists under `destination`. `residual_stage` and `warning` are both present (the
@@ -52,9 +53,8 @@ private:
 // and sha256 are read); without it those checks are skipped.
 //
 // Refusals are core::PatchError with the sentences above. A failure of the file system while
-// the stage is resolved, measured or read for the checks is not translated: it arrives as a
-// std::system_error (or std::filesystem::filesystem_error) carrying the system's text, and
-// nothing is published.
+// the stage is resolved, measured or read for the checks is STAGE_UNCHECKABLE, with the
+// system's failure as its cause; nothing is published.
 Publication publish_stage(const std::filesystem::path& stage, const std::filesystem::path& destination,
                           const std::optional<core::Json>& expected = std::nullopt);
 

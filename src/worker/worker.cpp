@@ -27,6 +27,7 @@ namespace {
 
 constexpr const char* UNSUPPORTED = "Unsupported file operation.";
 constexpr const char* UNREADABLE_REQUEST = "The worker request is not readable.";
+constexpr const char* RESULT_NOT_TEXT = "The worker's result holds text that is not valid UTF-8 and cannot be passed on.";
 
 std::string readable_type_name(const char* mangled) {
     if (mangled == nullptr || *mangled == '\0') return "unknown failure";
@@ -171,10 +172,10 @@ std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperati
     std::string frame;
     try {
         frame = encode_frame(message);
-    } catch (const std::exception& failure) {
-        // A result that cannot be written as JSON still gets its one message: the failure.
-        std::string text = failure.what();
-        frame = encode_frame(outcome_message([&]() -> Json { throw std::runtime_error(text); }, job_id));
+    } catch (const std::exception&) {
+        // A result that cannot be written as JSON still gets its one message: the failure, in
+        // our words (the only value JSON refuses is text that is not UTF-8).
+        frame = encode_frame(outcome_message([]() -> Json { throw core::PatchError(RESULT_NOT_TEXT); }, job_id));
     }
     // A parent that has gone away cannot be told; the child ends all the same, with exit code 0.
     std::fwrite(frame.data(), 1, frame.size(), stdout);

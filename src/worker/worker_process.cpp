@@ -13,6 +13,9 @@ using Clock = std::chrono::steady_clock;
 constexpr auto DRAIN_SLICE = std::chrono::milliseconds(100);
 constexpr auto STREAM_WAIT = std::chrono::milliseconds(5);
 
+// Why a request could not be written down: the one value JSON refuses is text that is not UTF-8.
+constexpr const char* REQUEST_NOT_TEXT = "the request holds text that is not valid UTF-8.";
+
 // A child that cannot be started because its request could not be written down.
 class UnstartableChild final : public Child {
 public:
@@ -145,8 +148,8 @@ std::unique_ptr<Child> make_worker(const std::string& operation, const Json& arg
     std::string text;
     try {
         text = request.dump();
-    } catch (const std::exception& failure) {
-        return std::make_unique<UnstartableChild>(failure.what());
+    } catch (const std::exception&) {
+        return std::make_unique<UnstartableChild>(REQUEST_NOT_TEXT);
     }
     return std::make_unique<WorkerProcess>(platform::executable_path(),
                                            std::vector<std::string>{WORKER_FLAG, std::to_string(platform::current_process_id())},

@@ -31,11 +31,11 @@ struct CliRun {
     std::string err;
 };
 
-CliRun cli(const std::vector<std::string>& args) {
+CliRun run_program(const fs::path& program, const std::vector<std::string>& args) {
     using Clock = std::chrono::steady_clock;
     TempDir scratch;
     const fs::path errors = scratch / "stderr.txt";
-    auto process = platform::ChildProcess::start(OSTREVANE_CLI, args, std::string(), &errors);
+    auto process = platform::ChildProcess::start(program, args, std::string(), &errors);
     CliRun run;
     const auto give_up = Clock::now() + std::chrono::minutes(2);
     while (process->read_output(run.out) && Clock::now() < give_up) process->wait_output(std::chrono::seconds(1));
@@ -44,6 +44,18 @@ CliRun cli(const std::vector<std::string>& args) {
     run.err = read_file(errors);
     return run;
 }
+
+CliRun cli(const std::vector<std::string>& args) { return run_program(OSTREVANE_CLI, args); }
+
+#ifndef _WIN32
+// The same run from `folder`, whose name need not be text: a shell enters it and then becomes
+// the command line.
+CliRun cli_in(const fs::path& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> shell_args{"-c", "cd \"$0\" && exec \"$@\"", folder.string(), OSTREVANE_CLI};
+    shell_args.insert(shell_args.end(), args.begin(), args.end());
+    return run_program("/bin/sh", shell_args);
+}
+#endif
 
 Json out_json(const CliRun& run) {
     Json value = Json::parse(run.out, nullptr, false);
@@ -207,6 +219,62 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
     EXPECT_EQ(read_file(taken), "mine");
     EXPECT_FALSE(fs::exists(dir / "never.pdf"));
     EXPECT_FALSE(fs::exists(dir / "never.csv"));
+    expect_no_stage_files(dir.path());
+}
+
+#ifndef _WIN32
+// Paths travel to workers as JSON text: a name that is not UTF-8 is refused with a sentence
+// that says so, whether it is given, reached through a link or is the working folder's. (A
+// Windows name is UTF-16 and always reaches us as text.)
+TEST(Cli, ANameThatIsNotTextIsRefusedInOurWords) {
+    TempDir dir;
+    const auto rows = dir.write("rows.json", BOOKMARKS.dump());
+    const auto target = dir.write("target.pdf", testing::simple_pdf(5).build());
+    const auto latin = dir.write("caf\xE9.pdf", testing::simple_pdf(1).build());
+    fs::create_symlink(latin, dir / "link.pdf");
+    fs::create_directory(dir / "d\xFF");
+    struct Case {
+        const char* name;
+        fs::path folder;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"source name", dir.path(), {"read", latin.string()}},
+        {"target name", dir.path(), {"plan", latin.string(), rows.string()}},
+        {"output name of a CSV", dir.path(), {"export-csv", rows.string(), "o\xFF.csv"}},
+        {"output name of a PDF", dir.path(), {"save", target.string(), rows.string(), "o\xFF.pdf"}},
+        {"a link to such a name", dir.path(), {"read", "link.pdf"}},
+        {"the working folder's name", dir / "d\xFF", {"export-csv", rows.string(), "out.csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun run = cli_in(c.folder, c.args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, std::string(core::NAME_NOT_TEXT) + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "o\xFF.csv"));
+    EXPECT_FALSE(fs::exists(dir / "o\xFF.pdf"));
+    EXPECT_TRUE(fs::is_empty(dir / "d\xFF"));
+    expect_no_stage_files(dir.path());
+}
+#endif
+
+TEST(Cli, AnEmptyOutputNameIsAnInvalidPath) {
+    TempDir dir;
+    const auto rows = dir.write("rows.json", BOOKMARKS.dump());
+    const auto target = dir.write("target.pdf", testing::simple_pdf(5).build());
+    const std::vector<std::string> cases[] = {
+        {"export-csv", core::utf8_from_path(rows), ""},
+        {"save", core::utf8_from_path(target), core::utf8_from_path(rows), ""},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        CliRun run = cli(args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, std::string(core::BAD_PATH) + "\n");
+        EXPECT_EQ(run.out, "");
+    }
     expect_no_stage_files(dir.path());
 }
 

@@ -27,6 +27,11 @@ TEST(RunWorker, GivesTheResultOrTheOperationsOwnSentence) {
     EXPECT_PATCH_ERROR(run_worker("read_pdf", Json::array({(dir / "missing.pdf").string()})), core::NOT_A_FILE);
 }
 
+TEST(RunWorker, ARequestThatCannotBeWrittenIsRefusedInOurWords) {
+    EXPECT_PATCH_ERROR(run_worker("read_pdf", Json::array({std::string("a\xFF.pdf")})),
+                       std::string(START_FAILED) + "the request holds text that is not valid UTF-8.");
+}
+
 TEST(RunWorker, AWorkerOverItsLimitIsStoppedAndRefused) {
     testing::TempDir dir;
     auto pdf = dir.write("a.pdf", testing::simple_pdf(2).build());

@@ -83,6 +83,28 @@ std::string pieces_of(const fs::path& path) {
     return all;
 }
 
+// A name that is not UTF-8 could be neither shown nor handed to a worker as JSON text, whether
+// it is given or only reached through a link.
+TEST(Path, RefusesANameThatIsNotText) {
+    TempDir dir;
+    const fs::path raw = dir.write("caf\xE9.pdf", "%PDF");  // Latin-1, as an old archive may hold it
+    fs::create_symlink(raw, dir / "link.pdf");
+    fs::create_directory(dir / "d\xFF");
+    fs::create_symlink(dir / "d\xFF", dir / "folder-link");
+    const std::string cases[] = {
+        raw.string(),
+        (dir / "link.pdf").string(),
+        (dir / "folder-link" / "missing.pdf").string(),
+        (dir / "x\xED\xA0\x80.pdf").string(),  // a lone surrogate, as JSON can spell it
+    };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_PATCH_ERROR(_path(Json(path)), NAME_NOT_TEXT);
+        EXPECT_PATCH_ERROR(_path(std::string_view(path)), NAME_NOT_TEXT);
+    }
+    EXPECT_EQ(_path(Json((dir / "caf\u00e9.pdf").string())), dir / "caf\u00e9.pdf");
+}
+
 TEST(Bytes, ReadsWholeFilesWithinTheLimit) {
     TempDir dir;
     EXPECT_EQ(_bytes(dir.write("a", "hello")), "hello");

@@ -115,6 +115,12 @@ TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
          OTHER_STAGE},
         {"output_path absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("output_path"); }, OTHER_STAGE},
         {"output_path not text", [](const TempDir&, fs::path&, Json& expected) { expected["output_path"] = 7; }, OTHER_STAGE},
+        {"output_path inside a loop of symbolic links",
+         [](const TempDir& dir, fs::path&, Json& expected) {
+             fs::create_symlink(dir / "loop", dir / "loop");
+             expected["output_path"] = (dir / "loop" / STAGE_NAME).string();
+         },
+         STAGE_UNCHECKABLE},
         {"stage grown by one byte",
          [](const TempDir& dir, fs::path&, Json&) { dir.write(STAGE_NAME, CONTENT + "x"); }, SIZE_CHANGED},
         {"bytes absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("bytes"); }, SIZE_CHANGED},
