@@ -165,8 +165,8 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
     } catch (const ostrevane::cli::WorkerStillRunning&) {
         throw;  // never remove a stage file under a running worker
     } catch (...) {
-        std::error_code removal = ostrevane::platform::remove_file(stage);
-        if (removal && removal != std::errc::no_such_file_or_directory) {
+        std::error_code removal = ostrevane::worker::remove_stage(stage);
+        if (removal) {
             std::cerr << ostrevane::publication::CLEANUP_FAILED << removal.message() << " ("
                       << ostrevane::core::utf8_from_path(stage) << ")\n";
         }

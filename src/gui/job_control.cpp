@@ -4,7 +4,7 @@
 
 #include "gui/main_window.h"
 #include "gui/output_paths.h"
-#include "platform/platform.h"
+#include "worker/stage_name.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 
@@ -252,8 +251,7 @@ bool App::cleanup_stage(std::optional<QString> stage) {
     if (!stage) return true;
     // A stage file is never removed under a running worker.
     if (job && job->stage == stage && job->process->alive()) return false;
-    const std::error_code failure = platform::remove_file(file_path(*stage));
-    const bool removed = !failure || failure == std::errc::no_such_file_or_directory;
+    const bool removed = !worker::remove_stage(file_path(*stage));
     if (removed) {
         residual_stages.erase(*stage);
     } else {

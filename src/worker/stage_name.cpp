@@ -1,5 +1,7 @@
 #include "worker/stage_name.h"
 
+#include "platform/platform.h"
+
 #include <array>
 #include <cstdint>
 #include <random>
@@ -33,6 +35,14 @@ std::string random_uuid_digits() {
 std::filesystem::path stage_path(const std::filesystem::path& destination, std::string_view extension) {
     std::string name = STAGE_PREFIX + random_uuid_digits() + std::string(extension);
     return std::filesystem::absolute(destination).parent_path() / name;
+}
+
+std::error_code remove_stage(const std::filesystem::path& stage) noexcept {
+    const std::error_code failure = platform::remove_file(stage);
+    if (!failure) return {};
+    std::error_code unknown;
+    if (std::filesystem::symlink_status(stage, unknown).type() == std::filesystem::file_type::not_found) return {};
+    return failure;
 }
 
 }  // namespace ostrevane::worker

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace ostrevane::worker {
 
@@ -13,5 +14,11 @@ inline constexpr const char* STAGE_PREFIX = ".ostrevane-";
 
 // `extension` is ".pdf" or ".csv". The folder is that of `destination` made absolute.
 std::filesystem::path stage_path(const std::filesystem::path& destination, std::string_view extension);
+
+// Removes a stage file: the system's error, empty on success. A stage that does not exist needs
+// no removal, whatever the system answers when asked to remove it (a folder without write
+// permission, a parent that is a file): that is a success too, so that a stage the worker never
+// created is never reported as left behind.
+std::error_code remove_stage(const std::filesystem::path& stage) noexcept;
 
 }  // namespace ostrevane::worker

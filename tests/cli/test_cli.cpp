@@ -289,6 +289,26 @@ TEST(Cli, AStageThatIsNotPublishedIsRemoved) {
     expect_no_stage_files(dir.path());
 }
 
+// A stage that the worker never created needs no cleanup: the refusal is the one sentence,
+// with no report about removing what was never there.
+TEST(Cli, AStageThatWasNeverCreatedIsNotReportedAsLeftBehind) {
+    TempDir dir;
+    const auto rows = dir.write("rows.json", BOOKMARKS.dump());
+    const auto target = dir.write("target.pdf", testing::simple_pdf(5).build());
+    const auto file = dir.write("a-file", "not a folder");
+    const std::vector<std::string> cases[] = {
+        {"export-csv", rows.string(), (file / "out.csv").string()},
+        {"save", target.string(), rows.string(), (file / "out.pdf").string()},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        CliRun run = cli(args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, "Cannot create the output file. Check the folder and available disk space.\n");
+    }
+    EXPECT_EQ(read_file(file), "not a folder");
+}
+
 TEST(Cli, WrongUsageExitsTwoWithTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {},

@@ -451,6 +451,20 @@ TEST(JobControl, StageThatCannotBeRemovedIsNamedEverywhere) {
     EXPECT_EQ(app._cleanup_note(), "");
 }
 
+// A stage that was never created needs no cleanup, whatever the system answers when asked to
+// remove it (here: its parent is a file).
+TEST(JobControl, AStageThatWasNeverCreatedIsNotKeptAsRemaining) {
+    AppHarness h;
+    gui::App& app = *h.app;
+    TempDir dir;
+    const fs::path file = dir.write("a-file", "not a folder");
+    const QString stage = qpath(file / ".ostrevane-66666666666666666666666666666666.pdf");
+    app.staging = stage;
+    EXPECT_TRUE(app.cleanup_stage());
+    EXPECT_TRUE(app.residual_stages.empty());
+    EXPECT_FALSE(app.staging);
+}
+
 TEST(JobControl, CleanupNoteListsPathsSortedAndCancelNamesThem) {
     AppHarness h;
     gui::App& app = *h.app;
