@@ -104,6 +104,12 @@ private:
 // exists at `link`. Throws std::system_error.
 void hard_link(const std::filesystem::path& target, const std::filesystem::path& link);
 
+// The sentence for a hard link that failed for a reason other than an existing destination:
+// NAME_TOO_LONG when the file system refuses the name's length, otherwise a sentence that sends
+// the user to a folder where this platform can publish (a local NTFS folder on Windows).
+inline constexpr const char* NAME_TOO_LONG = "The file name is too long for this folder. Choose a shorter name.";
+const char* link_failure_sentence(const std::error_code& failure) noexcept;
+
 // Removes a directory entry (not a folder); returns the OS error, empty on success.
 std::error_code remove_file(const std::filesystem::path& path) noexcept;
 

@@ -123,6 +123,14 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     }
 }
 
+const char* link_failure_sentence(const std::error_code& failure) noexcept {
+    // What a folder needs here: hard links (which FAT and exFAT drives and many network shares
+    // lack) and permission to write. Naming NTFS, as on Windows, would mislead.
+    constexpr const char* CANNOT_LINK =
+        "Could not publish the file. Choose a local folder that supports hard links with write permission.";
+    return failure == std::errc::filename_too_long ? NAME_TOO_LONG : CANNOT_LINK;
+}
+
 void hard_link(const std::filesystem::path& target, const std::filesystem::path& link) {
     if (::link(target.c_str(), link.c_str()) != 0) throw_errno("link");
 }

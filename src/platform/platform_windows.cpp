@@ -56,6 +56,8 @@ std::error_code error(unsigned long code) noexcept {
             return std::make_error_code(std::errc::no_space_on_device);
         case ERROR_NOT_SAME_DEVICE:
             return std::make_error_code(std::errc::cross_device_link);
+        case ERROR_FILENAME_EXCED_RANGE:
+            return std::make_error_code(std::errc::filename_too_long);
         default:
             return std::error_code(static_cast<int>(code), std::system_category());
     }
@@ -209,6 +211,12 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
     if (!ReadFile(os_handle(file_.get()), buffer, chunk, &n, nullptr)) throw_last_error("read");
     return n;
+}
+
+const char* link_failure_sentence(const std::error_code& failure) noexcept {
+    // Hard links need NTFS; FAT and exFAT drives and most network shares lack them.
+    constexpr const char* CANNOT_LINK = "Could not publish the file. Choose a local NTFS folder with write permission.";
+    return failure == std::errc::filename_too_long ? NAME_TOO_LONG : CANNOT_LINK;
 }
 
 void hard_link(const std::filesystem::path& target, const std::filesystem::path& link) {

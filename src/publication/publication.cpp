@@ -65,7 +65,7 @@ Publication publish_stage(const fs::path& stage, const fs::path& destination, co
         platform::hard_link(stage, destination);
     } catch (const std::system_error& failure) {
         if (failure.code() == std::errc::file_exists) throw core::PatchError(OUTPUT_EXISTS, std::current_exception());
-        throw core::PatchError(CANNOT_LINK, std::current_exception());
+        throw core::PatchError(platform::link_failure_sentence(failure.code()), std::current_exception());
     }
 
     // The output is complete from here on; a stage name left behind is only a warning.

@@ -22,8 +22,6 @@ inline constexpr const char* OTHER_STAGE = "The worker returned a different stag
 inline constexpr const char* SIZE_CHANGED = "Prepared file size changed. No file was published.";
 inline constexpr const char* DIGEST_CHANGED = "Prepared file verification failed. No file was published.";
 inline constexpr const char* OUTPUT_EXISTS = "That output already exists. Choose a new name.";
-inline constexpr const char* CANNOT_LINK =
-    "Could not publish the file. Choose a local NTFS folder with write permission.";
 inline constexpr const char* CLEANUP_FAILED = "Temporary file cleanup failed: ";
 inline constexpr const char* STAGE_UNCHECKABLE = "The prepared file could not be checked. No file was published.";
 
@@ -52,7 +50,8 @@ private:
 // `expected` is the StageResult of the worker that made the stage (only its output_path, bytes
 // and sha256 are read); without it those checks are skipped.
 //
-// Refusals are core::PatchError with the sentences above. A failure of the file system while
+// Refusals are core::PatchError with the sentences above; a link refused for any reason but an
+// existing destination is told by the platform (platform::link_failure_sentence). A failure of the file system while
 // the stage is resolved, measured or read for the checks is STAGE_UNCHECKABLE, with the
 // system's failure as its cause; nothing is published.
 Publication publish_stage(const std::filesystem::path& stage, const std::filesystem::path& destination,

@@ -173,6 +173,7 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
     const auto rows = dir.write("rows.json", BOOKMARKS.dump());
     const auto taken = dir.write("taken.csv", "mine");
     const auto target = dir.write("target.pdf", testing::simple_pdf(2).build());
+    const auto five_pages = dir.write("five.pdf", testing::simple_pdf(5).build());
     // 60,000 levels: far deeper than any stack takes in recursion.
     const auto deep = dir.write("deep.json", std::string(60000, '[') + std::string(60000, ']'));
     const std::string ROWS_TOO_DEEP = "The rows file nests lists or records more than 64 levels deep.";
@@ -205,6 +206,8 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
         {"rows nested deeply to save", {"save", target.string(), deep.string(), (dir / "never.pdf").string()},
          ROWS_TOO_DEEP},
         {"rows nested deeply to export", {"export-csv", deep.string(), (dir / "never.csv").string()}, ROWS_TOO_DEEP},
+        {"output name too long", {"save", five_pages.string(), rows.string(), (dir / (std::string(300, 'n') + ".pdf")).string()},
+         "The file name is too long for this folder. Choose a shorter name."},
         {"a lone surrogate in a title to plan", {"plan", target.string(), surrogate.string()}, LONE_SURROGATE},
         {"a lone surrogate in a title to export", {"export-csv", surrogate.string(), (dir / "never.csv").string()},
          LONE_SURROGATE},

@@ -28,6 +28,13 @@ using testing::TempDir;
 
 const std::string CONTENT = "\xEF\xBB\xBF" "depth,title,page,color,bold,italic\r\n1,'Intro,1,#000000,false,false\r\n";
 const std::string STAGE_NAME = ".ostrevane-0123456789abcdef0123456789abcdef.csv";
+// A folder that cannot take the link is named by what it lacks on this system.
+#ifdef _WIN32
+constexpr const char* CANNOT_LINK = "Could not publish the file. Choose a local NTFS folder with write permission.";
+#else
+constexpr const char* CANNOT_LINK = "Could not publish the file. Choose a local folder that supports hard links with write permission.";
+#endif
+constexpr const char* NAME_TOO_LONG = "The file name is too long for this folder. Choose a shorter name.";
 
 // The StageResult a worker gives for `content` written at `stage`.
 Json stage_result(const fs::path& stage, const std::string& content) {
@@ -194,6 +201,19 @@ TEST(PublishStage, ALinkThatCannotBeMadeIsRefused) {
     const fs::path stage = dir.write(STAGE_NAME, CONTENT);
     EXPECT_PATCH_ERROR(publish_stage(stage, dir / "no-such-folder" / "out.csv", stage_result(stage, CONTENT)),
                        CANNOT_LINK);
+    EXPECT_EQ(read_file(stage), CONTENT);
+}
+
+TEST(PublishStage, ANameTooLongIsRefusedAsSuch) {
+    TempDir dir;
+    const fs::path stage = dir.write(STAGE_NAME, CONTENT);
+    try {
+        publish_stage(stage, dir / (std::string(300, 'n') + ".csv"), stage_result(stage, CONTENT));
+        ADD_FAILURE() << "published under a name too long";
+    } catch (const core::PatchError& e) {
+        EXPECT_STREQ(e.what(), NAME_TOO_LONG);
+        expect_cause(e, std::errc::filename_too_long);
+    }
     EXPECT_EQ(read_file(stage), CONTENT);
 }
 
