@@ -83,8 +83,9 @@ std::string pieces_of(const fs::path& path) {
     return all;
 }
 
+#ifndef _WIN32
 // A name that is not UTF-8 could be neither shown nor handed to a worker as JSON text, whether
-// it is given or only reached through a link.
+// it is given or only reached through a link. (A Windows name is UTF-16, always text.)
 TEST(Path, RefusesANameThatIsNotText) {
     TempDir dir;
     const fs::path raw = dir.write("caf\xE9.pdf", "%PDF");  // Latin-1, as an old archive may hold it
@@ -104,6 +105,7 @@ TEST(Path, RefusesANameThatIsNotText) {
     }
     EXPECT_EQ(_path(Json((dir / "caf\u00e9.pdf").string())), dir / "caf\u00e9.pdf");
 }
+#endif
 
 TEST(Bytes, ReadsWholeFilesWithinTheLimit) {
     TempDir dir;
