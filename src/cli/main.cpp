@@ -156,6 +156,8 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
     Json result;
     try {
         result = run_worker(operation, args);
+        // Interrupted after the worker's end but before publication: nothing is published.
+        if (ostrevane::platform::interrupted()) throw PatchError(ostrevane::cli::INTERRUPTED);
         auto publication = ostrevane::publication::publish_stage(stage, final_path, result);
         if (publication.warning()) {
             std::cerr << *publication.warning()
@@ -218,6 +220,8 @@ int main(int argc, char** argv) {
     }
     try {
         const Command command = parse_arguments(args);
+        // An interrupted command stops its worker and removes its stage before it ends.
+        ostrevane::core::guarded(UNEXPECTED_FAILURE, [] { ostrevane::platform::watch_interrupts(); });
         const std::string output =
             ostrevane::core::guarded(UNEXPECTED_FAILURE, [&] { return run_command(command).dump(2); });
         std::cout << output << '\n';

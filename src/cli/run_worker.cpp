@@ -1,6 +1,9 @@
 #include "cli/run_worker.h"
 
+#include "platform/platform.h"
 #include "worker/worker.h"
+
+#include <algorithm>
 
 namespace ostrevane::cli {
 namespace {
@@ -27,18 +30,36 @@ core::Json run_child(worker::Child& child, std::chrono::milliseconds limit) {
         throw core::PatchError(START_FAILED + error);
     }
 
-    auto message = child.receive(limit);
-    if (!message) {
-        // A child that ended just as the wait ran out may still have posted: look once more.
+    // Waits in short slices, so that an interruption is seen promptly, and never past the
+    // deadline. An interrupted wait stops the child whatever else has happened to it, since the
+    // same interruption may have ended the child too.
+    auto left = [&] {
+        const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        return std::clamp(rest, std::chrono::milliseconds(0), INTERRUPT_POLL);
+    };
+    auto refuse = [&](const char* sentence) {
+        stop_and_refuse(child, platform::interrupted() ? INTERRUPTED : sentence);
+    };
+
+    std::optional<core::Json> message;
+    for (;;) {
+        if (platform::interrupted()) refuse(INTERRUPTED);
+        message = child.receive(left());
+        if (message) break;
         const bool ended = !child.alive();
+        if (!ended && Clock::now() < deadline) continue;
+        // A child that ended just as the wait ran out may still have posted: look once more.
         message = child.try_receive();
-        if (!message) stop_and_refuse(child, ended ? worker::ENDED_WITHOUT_MESSAGE : OVER_TIME);
+        if (!message) refuse(ended ? worker::ENDED_WITHOUT_MESSAGE : OVER_TIME);
+        break;
     }
 
     // The outcome counts only after a clean exit.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (!child.join(std::max(left, std::chrono::milliseconds(0)))) stop_and_refuse(child, OVER_TIME);
-    if (child.exit_code() != 0) stop_and_refuse(child, EXITED_ABNORMALLY);
+    while (!child.join(left())) {
+        if (platform::interrupted()) refuse(INTERRUPTED);
+        if (Clock::now() >= deadline) refuse(OVER_TIME);
+    }
+    if (child.exit_code() != 0) refuse(EXITED_ABNORMALLY);
     child.close_channel();
 
     core::Json& payload = (*message)["payload"];

@@ -17,6 +17,12 @@ using worker::OVER_TIME;
 using worker::START_FAILED;
 using worker::TIME_LIMIT;
 
+// Ctrl-C, a request to terminate or a closed terminal (once platform::watch_interrupts() has
+// been called): the worker is stopped and the command ends with this sentence.
+inline constexpr const char* INTERRUPTED = "The command was interrupted. No file was written.";
+// How long a wait for the worker runs before it looks for an interruption again.
+inline constexpr std::chrono::milliseconds INTERRUPT_POLL{100};
+
 inline constexpr const char* STOP_UNCONFIRMED = "Worker termination could not be confirmed";
 
 // A refusal after which the child may still run: its stage file must be left alone.

@@ -158,6 +158,14 @@ std::int64_t current_process_id() noexcept;
 // Where the parent ties its children to itself (a job object on Windows), this does nothing.
 void end_with_parent(std::int64_t expected_parent);
 
+// Interruptions of a console program: Ctrl-C, a request to terminate, a closed terminal
+// (SIGINT, SIGTERM and SIGHUP on POSIX; the console's control events on Windows). After
+// watch_interrupts() they no longer end the process at once: they are noted, and the program
+// polls interrupted() to stop its work and clean up. A signal that the process was started
+// ignoring (as under nohup) stays ignored. Throws std::system_error when the system refuses.
+void watch_interrupts();
+bool interrupted() noexcept;
+
 // Puts the process's standard input, output and error in binary mode, so that the bytes written are
 // the bytes read (Windows would otherwise turn line breaks into carriage return + line feed).
 void binary_standard_streams() noexcept;

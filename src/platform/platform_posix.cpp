@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -21,6 +22,12 @@
 
 namespace ostrevane::platform {
 namespace {
+
+// Set from a signal handler, so lock-free by requirement.
+std::atomic<bool> interrupt_seen{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void note_interrupt(int) { interrupt_seen.store(true, std::memory_order_relaxed); }
 
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -215,5 +222,18 @@ void end_with_parent(std::int64_t expected_parent) {
     // The parent may have ended before the signal was armed.
     if (static_cast<std::int64_t>(::getppid()) != expected_parent) std::_Exit(1);
 }
+
+void watch_interrupts() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction action {};
+        action.sa_handler = note_interrupt;
+        sigemptyset(&action.sa_mask);
+        struct sigaction before {};
+        if (::sigaction(signal, &action, &before) != 0) throw_errno("sigaction");
+        if (before.sa_handler == SIG_IGN && ::sigaction(signal, &before, nullptr) != 0) throw_errno("sigaction");
+    }
+}
+
+bool interrupted() noexcept { return interrupt_seen.load(std::memory_order_relaxed); }
 
 }  // namespace ostrevane::platform

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -266,5 +267,28 @@ void binary_standard_streams() noexcept {
 
 // The parent's job object ends this process with it.
 void end_with_parent(std::int64_t) {}
+
+namespace {
+
+std::atomic<bool> interrupt_seen{false};
+
+// The system ends the process once this returns from a close, log-off or shut-down event, and
+// allows about five seconds in all: the main thread uses them to stop its worker and remove its
+// stage, and ends the process itself.
+constexpr DWORD CLOSE_GRACE_MS = 4500;
+
+BOOL WINAPI note_interrupt(DWORD event) {
+    interrupt_seen.store(true);
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(CLOSE_GRACE_MS);
+    return TRUE;
+}
+
+}  // namespace
+
+void watch_interrupts() {
+    if (!SetConsoleCtrlHandler(note_interrupt, TRUE)) throw_last_error("SetConsoleCtrlHandler");
+}
+
+bool interrupted() noexcept { return interrupt_seen.load(); }
 
 }  // namespace ostrevane::platform
