@@ -26,6 +26,8 @@ core::Json test_message() { return core::Json{{"ok", true}, {"payload", {{"rows"
 
 std::optional<int> run_if_test_child(int argc, char** argv) {
     if (argc < 3 || std::strcmp(argv[1], TEST_CHILD_FLAG) != 0) return std::nullopt;
+    // A frame is bytes, counted and hashed, exactly as a worker posts it: no line-break translation.
+    platform::binary_standard_streams();
     const std::string role = argv[2];
     if (role == "sleep") {
         sleep_a_minute();
