@@ -220,8 +220,17 @@ const char* link_failure_sentence(const std::error_code& failure) noexcept {
     return failure == std::errc::filename_too_long ? NAME_TOO_LONG : CANNOT_LINK;
 }
 
+// The longest name one folder entry can have on NTFS, FAT and exFAT alike, in UTF-16 units.
+constexpr std::size_t MAX_NAME_UNITS = 255;
+
 void hard_link(const std::filesystem::path& target, const std::filesystem::path& link) {
-    if (!CreateHardLinkW(link.c_str(), target.c_str(), nullptr)) throw_last_error("CreateHardLink");
+    if (CreateHardLinkW(link.c_str(), target.c_str(), nullptr)) return;
+    const DWORD code = GetLastError();
+    // Such a name is refused as an invalid name or, under Wine, as a missing path; it is too long.
+    if (link.filename().native().size() > MAX_NAME_UNITS) {
+        throw std::system_error(std::make_error_code(std::errc::filename_too_long), "CreateHardLink");
+    }
+    windows::throw_error(code, "CreateHardLink");
 }
 
 std::error_code remove_file(const std::filesystem::path& path) noexcept {
