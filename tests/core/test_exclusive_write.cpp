@@ -29,15 +29,22 @@ TEST(ExclusiveWrite, RefusesAnythingAtThePathAndLeavesItAlone) {
     struct Case {
         const char* name;
         std::function<void(const TempDir&, const fs::path&)> place;
+        bool link = false;
     };
     const Case cases[] = {
         {"a regular file", [](const TempDir& d, const fs::path& p) { d.write(p.filename().string(), "keep"); }},
-        {"a link to a file", [](const TempDir& d, const fs::path& p) { fs::create_symlink(d.write("target", "keep"), p); }},
-        {"a dangling link", [](const TempDir& d, const fs::path& p) { fs::create_symlink(d / "nowhere", p); }},
+        {"a link to a file", [](const TempDir& d, const fs::path& p) { fs::create_symlink(d.write("target", "keep"), p); },
+         true},
+        {"a dangling link", [](const TempDir& d, const fs::path& p) { fs::create_symlink(d / "nowhere", p); }, true},
         {"a folder", [](const TempDir&, const fs::path& p) { fs::create_directory(p); }},
     };
+    bool skipped = false;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.link && !ostrevane::testing::links_can_be_made()) {
+            skipped = true;
+            continue;
+        }
         TempDir dir;
         auto path = dir / "out.csv";
         c.place(dir, path);
@@ -50,6 +57,7 @@ TEST(ExclusiveWrite, RefusesAnythingAtThePathAndLeavesItAlone) {
         }
         EXPECT_FALSE(fs::exists(dir / "nowhere"));
     }
+    if (skipped) GTEST_SKIP() << "the link cases: " << ostrevane::testing::NO_LINKS;
 }
 
 TEST(ExclusiveWrite, MissingFolderCreatesNothing) {

@@ -4,6 +4,7 @@
 #include "support/temp_dir.h"
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A sparse file of the given size, so that the 100 MiB boundary costs no disk or time.
-fs::path sparse(const TempDir& dir, const char* name, std::int64_t size) {
+// A sparse file of the given size, so that the 100 MiB boundary costs no disk or time; nothing
+// where the file system refuses that size (Wine refuses a terabyte).
+std::optional<fs::path> sparse(const TempDir& dir, const char* name, std::int64_t size) {
     auto p = dir.write(name, "");
-    fs::resize_file(p, static_cast<std::uintmax_t>(size));
+    std::error_code ec;
+    fs::resize_file(p, static_cast<std::uintmax_t>(size), ec);
+    if (ec) return std::nullopt;
     return p;
 }
 
@@ -38,28 +42,34 @@ TEST(Path, ResolvesRelativeTildeAndLinks) {
     ASSERT_NE(home, nullptr);
 #endif
     EXPECT_EQ(_path(Json("~/x.pdf")), fs::weakly_canonical(fs::path(home) / "x.pdf"));
+    // A path that does not exist stays as written, made absolute.
+    EXPECT_EQ(_path(Json((dir / "missing" / "a.pdf").string())), dir / "missing" / "a.pdf");
+    if (!ostrevane::testing::links_can_be_made()) GTEST_SKIP() << ostrevane::testing::NO_LINKS;
     auto real = dir.write("real.pdf", "x");
     fs::create_symlink(real, dir / "link.pdf");
     EXPECT_EQ(_path(Json((dir / "link.pdf").string())), real);
-    // A path that does not exist stays as written, made absolute.
-    EXPECT_EQ(_path(Json((dir / "missing" / "a.pdf").string())), dir / "missing" / "a.pdf");
 }
 
 TEST(Path, TildeAloneAndLinkedFolders) {
     TempDir dir;
+#ifdef _WIN32
+    auto home = std::getenv("USERPROFILE");
+#else
     auto home = std::getenv("HOME");
+#endif
     ASSERT_NE(home, nullptr);
     EXPECT_EQ(_path(Json("~")), fs::weakly_canonical(fs::path(home)));
     // Only a leading tilde is the home marker.
     EXPECT_EQ(_path(Json((dir / "~" / "a.pdf").string())), dir / "~" / "a.pdf");
-    // A linked folder is resolved even when the file below it does not exist yet.
-    fs::create_directory(dir / "real");
-    fs::create_directory_symlink(dir / "real", dir / "linked");
-    EXPECT_EQ(_path(Json((dir / "linked" / "new.pdf").string())), dir / "real" / "new.pdf");
     // Relative paths are taken from the working folder, and every form of the argument agrees.
     EXPECT_EQ(_path(Json("a/b.pdf")), fs::current_path() / "a" / "b.pdf");
     EXPECT_EQ(_path(std::string_view("a/b.pdf")), _path(Json("a/b.pdf")));
     EXPECT_EQ(_path(fs::path("a/b.pdf")), _path(Json("a/b.pdf")));
+    if (!ostrevane::testing::links_can_be_made()) GTEST_SKIP() << ostrevane::testing::NO_LINKS;
+    // A linked folder is resolved even when the file below it does not exist yet.
+    fs::create_directory(dir / "real");
+    fs::create_directory_symlink(dir / "real", dir / "linked");
+    EXPECT_EQ(_path(Json((dir / "linked" / "new.pdf").string())), dir / "real" / "new.pdf");
     // _bytes follows the link to the file.
     auto real = dir.write("real/data.pdf", "%PDF");
     fs::create_symlink(real, dir / "data-link.pdf");
@@ -110,7 +120,9 @@ TEST(Path, RefusesANameThatIsNotText) {
 TEST(Bytes, ReadsWholeFilesWithinTheLimit) {
     TempDir dir;
     EXPECT_EQ(_bytes(dir.write("a", "hello")), "hello");
-    auto exact = sparse(dir, "exact", MAX_BYTES);
+    const auto made = sparse(dir, "exact", MAX_BYTES);
+    ASSERT_TRUE(made.has_value());
+    const fs::path& exact = *made;
     EXPECT_EQ(_bytes(exact).size(), static_cast<std::size_t>(MAX_BYTES));
     std::size_t total = 0;
     _read_pieces(exact, [&](std::string_view piece) { total += piece.size(); });
@@ -137,14 +149,18 @@ TEST(Bytes, Refusals) {
         fs::path path;
         const char* sentence;
     };
+    auto over = sparse(dir, "over", MAX_BYTES + 1);
+    ASSERT_TRUE(over.has_value());
     std::vector<Case> cases = {
-        {sparse(dir, "over", MAX_BYTES + 1), "Files must be at most 100 MiB."},
-        {sparse(dir, "far-over", std::int64_t{1} << 40), "Files must be at most 100 MiB."},
+        {*over, "Files must be at most 100 MiB."},
         {dir.write("empty", ""), "The input file is empty."},
         {dir.path(), "The selected input is not an existing file."},
         {_path(Json((dir / "missing.pdf").string())), "The selected input is not an existing file."},
         {_path(Json("")), "The selected input is not an existing file."},
     };
+    if (auto far_over = sparse(dir, "far-over", std::int64_t{1} << 40)) {
+        cases.push_back({*far_over, "Files must be at most 100 MiB."});
+    }
 #ifndef _WIN32
     // Windows has no permission bits to take away; a file there is always readable by its owner.
     if (::geteuid() != 0) {

@@ -74,9 +74,14 @@ TEST(PublishStage, KeepsTheDestinationExactlyAsGivenAndReadsOnlyThreeFields) {
     TempDir dir;
     fs::create_directory(dir / "out");
     const fs::path stage = dir.write("out/" + STAGE_NAME, CONTENT);
-    // The same stage named through a link to its folder: the paths resolve to the same file.
-    fs::create_directory_symlink(dir / "out", dir / "via");
-    Json pdf_result = stage_result(dir / "via" / STAGE_NAME, CONTENT);
+    // The same stage named through a link to its folder (or, where links cannot be made, through
+    // a detour): the paths resolve to the same file.
+    fs::path via = dir / "out" / ".." / "out";
+    if (testing::links_can_be_made()) {
+        via = dir / "via";
+        fs::create_directory_symlink(dir / "out", via);
+    }
+    Json pdf_result = stage_result(via / STAGE_NAME, CONTENT);
     pdf_result["pages"] = 5;
     pdf_result["pdf_version"] = "1.7";
     pdf_result["kind"] = "PDF";
@@ -99,6 +104,7 @@ TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
         const char* name;
         std::function<void(const TempDir&, fs::path& stage, Json& expected)> arrange;
         const char* sentence;
+        bool link = false;
     };
     const Case cases[] = {
         {"stage is a symbolic link to a valid stage",
@@ -107,7 +113,7 @@ TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
              fs::create_symlink(stage, link);
              stage = link;
          },
-         STAGE_NOT_REGULAR},
+         STAGE_NOT_REGULAR, true},
         {"stage deleted", [](const TempDir&, fs::path& stage, Json&) { fs::remove(stage); }, STAGE_NOT_REGULAR},
         {"stage is a folder",
          [](const TempDir& dir, fs::path& stage, Json&) {
@@ -127,7 +133,7 @@ TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
              fs::create_symlink(dir / "loop", dir / "loop");
              expected["output_path"] = (dir / "loop" / STAGE_NAME).string();
          },
-         STAGE_UNCHECKABLE},
+         STAGE_UNCHECKABLE, true},
         {"stage grown by one byte",
          [](const TempDir& dir, fs::path&, Json&) { dir.write(STAGE_NAME, CONTENT + "x"); }, SIZE_CHANGED},
         {"bytes absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("bytes"); }, SIZE_CHANGED},
@@ -154,8 +160,13 @@ TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
          },
          DIGEST_CHANGED},
     };
+    bool skipped = false;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.link && !testing::links_can_be_made()) {
+            skipped = true;
+            continue;
+        }
         TempDir dir;
         fs::path stage = dir.write(STAGE_NAME, CONTENT);
         Json expected = stage_result(stage, CONTENT);
@@ -167,11 +178,13 @@ TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
             EXPECT_EQ(read_file(stage), before);
         }
     }
+    if (skipped) GTEST_SKIP() << "the link cases: " << testing::NO_LINKS;
 }
 
 TEST(PublishStage, NeverReplacesAnExistingDestination) {
     for (const bool dangling_link : {false, true}) {
         SCOPED_TRACE(dangling_link ? "a dangling symbolic link" : "a file");
+        if (dangling_link && !testing::links_can_be_made()) GTEST_SKIP() << "the link case: " << testing::NO_LINKS;
         TempDir dir;
         const fs::path stage = dir.write(STAGE_NAME, CONTENT);
         const fs::path destination = dir / "taken.csv";

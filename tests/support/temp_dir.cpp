@@ -35,6 +35,16 @@ std::filesystem::path TempDir::write(std::string_view name, std::string_view dat
     return p;
 }
 
+bool links_can_be_made() {
+    static const bool answer = [] {
+        TempDir dir;
+        std::error_code ec;
+        std::filesystem::create_symlink(dir / "target", dir / "link", ec);
+        return !ec;
+    }();
+    return answer;
+}
+
 std::string read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

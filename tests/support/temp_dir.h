@@ -25,4 +25,9 @@ private:
 
 std::string read_file(const std::filesystem::path& path);
 
+// Whether this system and user can make symbolic links (Windows under Wine cannot); tests of
+// links skip only those cases where the answer is no.
+bool links_can_be_made();
+inline constexpr const char* NO_LINKS = "symbolic links cannot be made here";
+
 }  // namespace ostrevane::testing

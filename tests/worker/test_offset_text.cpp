@@ -53,9 +53,11 @@ TEST(OffsetText, RefusesEverythingElseWithItsSentence) {
 }
 
 TEST(StageName, IsANewHiddenNameBesideTheDestination) {
-    const auto first = stage_path("/data/out/report-bookmarked.pdf", ".pdf");
-    const auto second = stage_path("/data/out/report-bookmarked.pdf", ".pdf");
-    EXPECT_EQ(first.parent_path(), "/data/out");
+    // Made absolute as this system makes it (on Windows it gains the drive).
+    const auto folder = std::filesystem::absolute("/data/out");
+    const auto first = stage_path(folder / "report-bookmarked.pdf", ".pdf");
+    const auto second = stage_path(folder / "report-bookmarked.pdf", ".pdf");
+    EXPECT_EQ(first.parent_path(), folder);
     EXPECT_TRUE(std::regex_match(first.filename().string(), std::regex(R"(\.ostrevane-[0-9a-f]{32}\.pdf)")))
         << first;
     EXPECT_NE(first, second);
