@@ -4,7 +4,12 @@
 # the current key is skipped; the key covers its script and the keys of what it needs (a line
 # "# needs: NAME ..." in the script), so changing a script rebuilds that library and every
 # library built on it, and nothing else.
+#
+#   dependencies.sh          what the command line and the tests without Qt need
+#   dependencies.sh window   that and what the window needs too (scripts with a line
+#                            "# part: window": Qt and Poppler's libraries, the long part)
 set -euo pipefail
+part=${1:-core}
 source "$(dirname "$0")/common.sh"
 export ROOT WIN_TOOLCHAIN WIN_JOBS
 mkdir -p "$WIN_PREFIX" "$WIN_STAMPS" "$WIN_WORK"
@@ -12,6 +17,9 @@ mkdir -p "$WIN_PREFIX" "$WIN_STAMPS" "$WIN_WORK"
 for script in "$ROOT"/scripts/windows.d/deps/[0-9]*.sh; do
   name=$(basename "$script" .sh)
   name=${name#*-}
+  if [ "$part" != window ] && grep -q '^# part: window$' "$script"; then
+    continue
+  fi
   key=$( {
     cat "$script"
     for need in $(sed -n 's/^# needs://p' "$script"); do

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# part: window
 # Qt 6 (Core, Gui, Widgets, Test, the windows platform plugin and the vista style) from Debian's
 # qt6-base source package, shared, with the host's Qt of the same version as its build tools
 # (moc, uic, rcc run on the host). About 30 minutes on two cores: the longest step of a cold

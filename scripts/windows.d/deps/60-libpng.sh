@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# part: window
 # libpng from Debian's source package, static, for Poppler; zlib is Debian's MinGW build
 # (libz-mingw-w64-dev).
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# part: window
 # FreeType from Debian's source package, static, for Poppler's font rasteriser. No optional
 # libraries: compressed font files are read with FreeType's own inflate, and colour bitmap,
 # WOFF2 and HarfBuzz hinting support play no part in drawing a PDF's fonts.
