@@ -35,6 +35,10 @@ constexpr const char* NEW_LIST = "New bookmark list";
 constexpr const char* COLOR_TITLE = "Bookmark color";
 constexpr const char* EDITED_FROM = "Edited in window (from ";
 constexpr const char* EDITED = "Edited in the window. Preview the mapping before saving.";
+// Rows begun in an empty window came from no file: the lines that name an origin or ask for a
+// file to begin with say so instead.
+constexpr const char* MADE_HERE = "Made in window";
+constexpr const char* MADE_HERE_MAPPING = "Rows made in the window. Choose a target PDF and preview before saving.";
 
 using Make = std::optional<core::RowEdit> (*)(const core::Rows&, std::size_t);
 
@@ -175,9 +179,12 @@ void App::_rows_edited(int first_new, int at) {
     // every edit gives the rows as loaded and their own origin back.
     if (rows.can_undo()) {
         if (!unedited_origin_) unedited_origin_ = rows_origin.get();
-        rows_origin.set(EDITED_FROM + *unedited_origin_ + ")");
+        const bool from_nothing = *unedited_origin_ == INITIAL_ROWS_ORIGIN;
+        rows_origin.set(from_nothing ? QString(MADE_HERE) : EDITED_FROM + *unedited_origin_ + ")");
+        if (from_nothing && mapping.get() == INITIAL_MAPPING) mapping.set(MADE_HERE_MAPPING);
     } else if (unedited_origin_) {
         rows_origin.set(*unedited_origin_);
+        if (mapping.get() == MADE_HERE_MAPPING) mapping.set(INITIAL_MAPPING);
         unedited_origin_.reset();
     }
     status.set(EDITED);

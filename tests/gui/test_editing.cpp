@@ -483,6 +483,23 @@ TEST(NewList, OfferedForAPdfWithoutBookmarksAndUndoneLikeAnyEdit) {
     EXPECT_EQ(app.rows.list(), report());
 }
 
+TEST(NewList, RowsBegunInAnEmptyWindowAreSaidToBeMadeThere) {
+    AppHarness h;
+    App& app = *h.app;
+    const QString begin = app.mapping.get();
+    focus_tree(app);
+    press(Qt::Key_N, Qt::ControlModifier);
+    press(Qt::Key_Escape);
+    ASSERT_EQ(app.rows.list().size(), 1U);
+    EXPECT_EQ(app.rows_origin.get(), "Made in window");
+    EXPECT_EQ(app.mapping.get(), "Rows made in the window. Choose a target PDF and preview before saving.");
+
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(app.rows.list().empty());
+    EXPECT_EQ(app.rows_origin.get(), "No rows loaded");
+    EXPECT_EQ(app.mapping.get(), begin);
+}
+
 TEST(NewList, AnImportStartsANewHistory) {
     AppHarness h;
     App& app = *h.app;
