@@ -50,6 +50,8 @@ int main(int argc, char** argv) {
                    {1, "Appendix", 9, "#6A1B9A", false, false}});
     app.rows_origin.set("Source PDF: annual-report.pdf");
     app.source_label.set("annual-report.pdf - 12 pages, 7 bookmarks");
+    // What the line under the tree says once a source PDF is open.
+    app.mapping.set("Source bookmarks loaded. Export CSV to edit, or choose a revised target PDF.");
     app.target.set("/home/me/Documents/annual-report-revised.pdf");
     root->move(0, 0);
     // These rows come from no PDF the panel could show: the tree gets the whole width.
