@@ -91,6 +91,9 @@ void expect_no_stage_files(const fs::path& folder) {
 void expect_published(const Json& result, const fs::path& out, const char* kind) {
     ASSERT_TRUE(result.is_object());
     EXPECT_EQ(result["kind"], kind);
+    // The published name, not the temporary one the worker wrote, which is gone by now.
+    ASSERT_TRUE(result["output_path"].is_string()) << result.dump();
+    EXPECT_EQ(core::path_from_utf8(result["output_path"].get<std::string>()), fs::absolute(out));
     EXPECT_EQ(result["bytes"], fs::file_size(out));
     EXPECT_EQ(result["sha256"], core::sha256_hex(read_file(out)));
     expect_no_stage_files(out.parent_path());
