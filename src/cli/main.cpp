@@ -152,25 +152,19 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
     // The stage's folder comes from the working folder too, whose name must be text as well.
     std::string stage_text = guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(stage); });
     if (!is_strict_utf8(stage_text)) throw PatchError(NAME_NOT_TEXT);
-    args.push_back(std::move(stage_text));
+    args.push_back(stage_text);
     // The published name as the description of the new file gives it: the stage's folder, whose
     // name was checked as text above, and the chosen name. Made here, as nothing may fail after
     // publication.
     std::string published_text =
         guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(stage.parent_path() / final_path.filename()); });
     Json result;
+    std::optional<ostrevane::publication::Publication> publication;
     try {
         result = run_worker(operation, args);
         // Interrupted after the worker's end but before publication: nothing is published.
         if (ostrevane::platform::interrupted()) throw PatchError(ostrevane::cli::INTERRUPTED);
-        auto publication = ostrevane::publication::publish_stage(stage, final_path, result);
-        // The worker described its stage, which is gone once published.
-        result["output_path"] = std::move(published_text);
-        if (publication.warning()) {
-            std::cerr << *publication.warning()
-                      << "\nTemporary file left behind: " << ostrevane::core::utf8_from_path(*publication.residual_stage())
-                      << '\n';
-        }
+        publication = ostrevane::publication::publish_stage(stage, final_path, result);
     } catch (const ostrevane::cli::WorkerStillRunning&) {
         throw;  // never remove a stage file under a running worker
     } catch (...) {
@@ -180,6 +174,12 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
                       << ostrevane::core::utf8_from_path(stage) << ")\n";
         }
         throw;
+    }
+    // Published: whatever follows is told, never taken for a failure of the save.
+    // The worker described its stage, which is gone once published.
+    result["output_path"] = std::move(published_text);
+    if (publication->warning()) {
+        std::cerr << *publication->warning() << "\nTemporary file left behind: " << stage_text << '\n';
     }
     return result;
 }
