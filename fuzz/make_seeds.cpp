@@ -39,25 +39,6 @@ private:
     int count_ = 0;
 };
 
-// An outline of every kind of item the extraction reads: nesting, a named destination in the
-// /Dests dictionary and in the name tree, a GoTo action, colours and styles, both title
-// encodings.
-std::string outlined_pdf() {
-    testing::OutlineFixture fx(3, {1, 2, 3, 2, 1});
-    fx.catalog["/Dests"] = "<< /Legacy [" + fx.page(3) + " /XYZ 0 0 null] >>";
-    fx.catalog["/Names"] = "<< /Dests << /Names [(Tree) [" + fx.page(2) + " /FitH 10]] >> >>";
-    fx.items[0]["/Title"] = "<FEFF00C9007400E9>";
-    fx.items[0]["/C"] = "[0.3 0.7 0.1]";
-    fx.items[0]["/F"] = "3";
-    fx.items[1].erase("/Dest");
-    fx.items[1]["/A"] = "<< /S /GoTo /D [" + fx.page(2) + " /Fit] >>";
-    fx.items[2]["/Dest"] = "/Legacy";
-    fx.items[3]["/Dest"] = "(Tree)";
-    fx.items[4]["/Title"] = "(Caf\\351 \\200)";
-    fx.items[4]["/Dest"] = testing::ref(fx.add("[" + fx.page(3) + " /Fit]"));
-    return fx.build();
-}
-
 std::vector<core::Rows> row_lists() {
     core::Rows styled = testing::outline({"Intro, part \"one\"", "-=SUM(A1)", "--\xC3\x89t\xC3\xA9", "Next\tline"});
     styled[0].color = "#ff8000";
@@ -79,7 +60,7 @@ void write_seeds(const fs::path& root) {
     testing::RichPdf rich;
     rich.pages = 3;
     pdf.add(testing::rich_pdf(rich));
-    pdf.add(outlined_pdf());
+    pdf.add(testing::every_kind_of_item().build());
 
     Seeds csv(root, "load_csv");
     Seeds json(root, "rows_json");

@@ -24,25 +24,7 @@ const char* const ROW1_TITLE =
 }  // namespace
 
 TEST(ExtractRows, TurnsEveryKindOfItemIntoARow) {
-    OutlineFixture fx(3, {1, 2, 2, 1, 1});
-    fx.catalog["/Dests"] = "<< /Legacy [" + fx.page(3) + " /XYZ 0 0 null] >>";
-    fx.catalog["/Names"] = "<< /Dests << /Names [(Tree) [" + fx.page(2) + " /FitH 10]] >> >>";
-    fx.items[0]["/Title"] = "<FEFF00C9007400E9>";  // UTF-16BE "Été"
-    fx.items[0]["/C"] = "[0.3 0.7 0.1]";
-    fx.items[0]["/F"] = "3";
-    fx.items[1].erase("/Dest");
-    fx.items[1]["/A"] = "<< /S /GoTo /D [" + fx.page(2) + " /Fit] >>";
-    fx.items[1]["/F"] = "2";
-    fx.items[1]["/C"] = "[1 0 0]";
-    fx.items[2]["/Dest"] = "/Legacy";
-    fx.items[2]["/F"] = "1";
-    fx.items[3].erase("/Dest");
-    fx.items[3]["/A"] = "<< /Type /Action /S /GoTo /D (Tree) >>";
-    fx.items[3]["/C"] = "[0.5 0.9 1.0]";
-    fx.items[3]["/F"] = "0";
-    fx.items[4]["/Title"] = "(Caf\\351 \\200)";  // PDFDocEncoding: e acute and a bullet
-    fx.items[4]["/Dest"] = ref(fx.add("[" + fx.page(3) + " /Fit]"));  // an array stored on its own
-
+    OutlineFixture fx = every_kind_of_item();
     Rows rows = extract(fx);
     const Rows expected = {
         {1, "\xC3\x89t\xC3\xA9", 1, "#4CB21A", true, true},
