@@ -201,7 +201,14 @@ void require_objects_read_in_place(QPDF& document, std::string_view data) {
     for (const auto& [og, where] : table) {
         if (where.getType() != 1) continue;
         const qpdf_offset_t from = where.getOffset();
-        const qpdf_offset_t to = *std::upper_bound(starts.begin(), starts.end(), from);
+        // The file's end is among the starts, so only an offset at or past the end has none
+        // after it; the table cannot place an object there (QPDF keeps a cross-reference stream
+        // listed so without reading it from there).
+        const auto next = std::upper_bound(starts.begin(), starts.end(), from);
+        if (next == starts.end()) {
+            throw std::runtime_error("object " + og.unparse(' ') + " is listed at or past the end of the file");
+        }
+        const qpdf_offset_t to = *next;
         const qpdf_offset_t parsed = document.getObjectByObjGen(og).getParsedOffset();
         if (parsed >= 0 && (parsed < from || parsed >= to)) {
             throw std::runtime_error("object " + og.unparse(' ') + " was read away from its table offset");

@@ -106,6 +106,10 @@ TEST(Gate, RefusesDamagedFiles) {
         {"startxref beyond the end", with([](PdfBuilder& b) { b.startxref_shift = 1 << 20; })},
         {"object offset wrong", with([](PdfBuilder& b) { b.offset_shift[3] = 4; })},
         {"object offset at another object", with([](PdfBuilder& b) { b.offset_shift[4] = -40; })},
+        {"cross-reference stream listed beyond the end", with([](PdfBuilder& b) {
+             b.xref_stream = true;  // object 5
+             b.offset_shift[5] = 1 << 20;
+         })},
         {"stream /Length too long", with(content("<< /Length 50 >>\nstream\nBT ET\nendstream"))},
         {"stream /Length too short", with(content("<< /Length 2 >>\nstream\nBT ET\nendstream"))},
         {"stream /Length a missing object", with(content("<< /Length 99 0 R >>\nstream\nBT ET\nendstream"))},

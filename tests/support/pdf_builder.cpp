@@ -30,10 +30,12 @@ std::string PdfBuilder::build() const {
     std::string out = header_ + "\n%\xE2\xE3\xCF\xD3\n";
     int highest = objects_.empty() ? 0 : objects_.rbegin()->first;
     std::vector<long> offsets(static_cast<std::size_t>(highest) + 1, -1);
+    auto listed = [this](int n, long offset) {
+        auto it = offset_shift.find(n);
+        return it == offset_shift.end() ? offset : offset + it->second;
+    };
     for (const auto& [n, body] : objects_) {
-        long offset = static_cast<long>(out.size());
-        if (auto it = offset_shift.find(n); it != offset_shift.end()) offset += it->second;
-        offsets[static_cast<std::size_t>(n)] = offset;
+        offsets[static_cast<std::size_t>(n)] = listed(n, static_cast<long>(out.size()));
         out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
     }
     long xref = static_cast<long>(out.size());
@@ -44,7 +46,7 @@ std::string PdfBuilder::build() const {
     if (xref_stream) {
         // Entries of 1 + 4 + 2 bytes: type, offset (or next free object), generation.
         const int self = highest + 1;
-        offsets.push_back(xref);
+        offsets.push_back(listed(self, xref));
         std::string rows;
         auto put = [&rows](int type, unsigned long field, unsigned generation) {
             rows += static_cast<char>(type);

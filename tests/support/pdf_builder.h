@@ -27,7 +27,7 @@ public:
     int root = 1;                 // object number of the catalog
     std::string trailer_extra;    // more trailer entries, e.g. "/Info 9 0 R"
     std::optional<int> size_override;          // a wrong /Size
-    std::map<int, long> offset_shift;          // added to an object's xref offset
+    std::map<int, long> offset_shift;          // added to an object's xref offset (the xref stream's too)
     bool omit_trailer_root = false;
     long startxref_shift = 0;                  // added to the offset that startxref gives
     // The cross-reference section as a stream object (numbered one above the highest object,
