@@ -1,8 +1,12 @@
-# cmake -DWHERE=build|installed -DXVFB_RUN=... -DPROGRAM=... -DBUILD_DIR=... -DSCRATCH=... -P check_self_check.cmake
+# cmake -DWHERE=build|installed -DXVFB_RUN=... -DPROGRAM=... -DINSTALLED=... -DBUILD_DIR=... -DSCRATCH=...
+#       -P check_self_check.cmake
+# cmake -DWHERE=installed -DEMULATOR=... -DINSTALLED=... -DBUILD_DIR=... -DSCRATCH=... -P check_self_check.cmake
 #
 # Runs `ostrevane --self-check-dir DIR` under a virtual display, from the build tree or from a
-# scratch installation, into a DIR whose parent folders do not exist yet, and checks the
-# outcome: exit code 0, a passing report of the expected shape, and every file in DIR.
+# scratch installation (INSTALLED: the program's path inside it), into a DIR whose parent
+# folders do not exist yet, and checks the outcome: exit code 0, a passing report of the
+# expected shape, and every file in DIR. With EMULATOR (a Windows program under Wine) the
+# display is the session's own, from DISPLAY.
 file(REMOVE_RECURSE "${SCRATCH}")
 set(program "${PROGRAM}")
 if(WHERE STREQUAL "installed")
@@ -11,13 +15,22 @@ if(WHERE STREQUAL "installed")
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed (${status}):\n${out}\n${err}")
   endif()
-  # Through the link in bin, as a user starts it.
-  set(program "${SCRATCH}/prefix/bin/ostrevane")
+  # On Linux through the link in bin, as a user starts it.
+  set(program "${SCRATCH}/prefix/${INSTALLED}")
 endif()
 
 set(dir "${SCRATCH}/not/yet/there/check")
-execute_process(COMMAND "${XVFB_RUN}" -a "${program}" --self-check-dir "${dir}"
-  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(EMULATOR)
+  if("$ENV{DISPLAY}" STREQUAL "")
+    message(FATAL_ERROR "no DISPLAY: the window check under Wine needs the display of its session")
+  endif()
+  # Wine's drive Z: is the host's root folder.
+  execute_process(COMMAND "${EMULATOR}" "${program}" --self-check-dir "Z:${dir}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+else()
+  execute_process(COMMAND "${XVFB_RUN}" -a "${program}" --self-check-dir "${dir}"
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+endif()
 
 set(report_file "${dir}/distribution-check.json")
 if(NOT EXISTS "${report_file}")

@@ -63,6 +63,7 @@ TEST(SampleLocation, ProgramOutsideItsBuildTreeWithoutSamplesLooksBesideItself) 
 }
 
 TEST(SampleLocation, ABuildTreeReachedThroughALinkIsStillTheBuildTree) {
+    if (!ostrevane::testing::links_can_be_made()) GTEST_SKIP() << ostrevane::testing::NO_LINKS;
     Layout l;
     fs::create_directory_symlink(l.build, l.dir / "link");
     expect_paths(locate_samples(l.dir / "link" / "gui" / "ostrevane", l.source, l.build),

@@ -13,11 +13,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace ostrevane::testing {
 namespace {
 
 using core::Json;
 using gui::App;
+
+// "/data" as this system writes it absolute: unchanged on POSIX, on the current drive on
+// Windows ("Z:/data"), as the window makes every chosen path absolute.
+QString data_root() { return QString::fromStdString(std::filesystem::absolute("/data").generic_string()); }
 
 TEST(Keys, EachCommandHasItsKeyNamedInItsTooltip) {
     struct Case {
@@ -86,9 +92,10 @@ TEST(Keys, EnterInTheOffsetOrTargetFieldPreviews) {
 TEST(Folders, EachDialogStartsWhereItsRoleLastChose) {
     AppHarness h;
     App& app = *h.app;
-    h.dialogs->answers = {"/data/in/source.pdf", "/data/targets/revised.pdf", "/data/csv/edited.csv"};
+    const QString data = data_root();
+    h.dialogs->answers = {data + "/in/source.pdf", data + "/targets/revised.pdf", data + "/csv/edited.csv"};
     app.open_source();
-    h.children.back()->post(true, Json{{"path", "/data/in/source.pdf"}, {"sha256", std::string(64, 'a')},
+    h.children.back()->post(true, Json{{"path", (data + "/in/source.pdf").toStdString()}, {"sha256", std::string(64, 'a')},
                                        {"pages", 1}, {"rows", Json::array()}});
     h.children.back()->end(0);
     app.poll();
@@ -101,20 +108,20 @@ TEST(Folders, EachDialogStartsWhereItsRoleLastChose) {
     app.import_rows();
     ASSERT_EQ(h.dialogs->asked.size(), 6u);
     EXPECT_EQ(h.dialogs->asked[0].folder, "");
-    EXPECT_EQ(h.dialogs->asked[3].folder, "/data/in");
-    EXPECT_EQ(h.dialogs->asked[4].folder, "/data/targets");
-    EXPECT_EQ(h.dialogs->asked[5].folder, "/data/csv");
+    EXPECT_EQ(h.dialogs->asked[3].folder, data + "/in");
+    EXPECT_EQ(h.dialogs->asked[4].folder, data + "/targets");
+    EXPECT_EQ(h.dialogs->asked[5].folder, data + "/csv");
 }
 
 TEST(Folders, TheSaveDialogProposesItsNameInTheTargetsFolder) {
     AppHarness h;
     App& app = *h.app;
-    app.target.set("/data/targets/report.pdf");
+    app.target.set(data_root() + "/targets/report.pdf");
     app.plan = Json::object();
     app.confirm.set(true);
     app.save();
     ASSERT_EQ(h.dialogs->asked.size(), 1u);
-    EXPECT_EQ(h.dialogs->asked[0].folder, "/data/targets");
+    EXPECT_EQ(h.dialogs->asked[0].folder, data_root() + "/targets");
     EXPECT_EQ(h.dialogs->asked[0].initial_name, "report-bookmarked.pdf");
 }
 

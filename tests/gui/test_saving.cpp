@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -132,7 +133,8 @@ TEST(SaveDialog, ToolkitDialogLeavesTheRefusalToTheProgram) {
         EXPECT_EQ(dialog->windowTitle(), "Save a NEW PDF (no overwrite)");
         EXPECT_EQ(dialog->defaultSuffix(), "pdf");
         EXPECT_EQ(dialog->nameFilters(), QStringList{"PDF (*.pdf)"});
-        EXPECT_EQ(dialog->selectedFiles().value(0), folder + "/report-bookmarked.pdf");
+        // The toolkit names files with forward slashes on every system.
+        EXPECT_EQ(dialog->selectedFiles().value(0), QDir::fromNativeSeparators(folder) + "/report-bookmarked.pdf");
         dialog->reject();
     });
     EXPECT_EQ(dialogs.save_file(nullptr, "Save a NEW PDF (no overwrite)", {"PDF", "*.pdf"}, "pdf", folder,
@@ -198,19 +200,20 @@ TEST(Save, ChosenPathThatExistsIsRefused) {
         const char* name;
         std::function<fs::path(const TempDir&)> make;
     };
-    const std::vector<Case> cases{
+    std::vector<Case> cases{
         {"file", [](const TempDir& dir) { return dir.write("taken.pdf", "mine"); }},
         {"folder",
          [](const TempDir& dir) {
              fs::create_directory(dir / "folder.pdf");
              return dir / "folder.pdf";
          }},
-        {"link leading nowhere",
-         [](const TempDir& dir) {
-             fs::create_symlink(dir / "absent.pdf", dir / "link.pdf");
-             return dir / "link.pdf";
-         }},
     };
+    if (links_can_be_made()) {
+        cases.push_back({"link leading nowhere", [](const TempDir& dir) {
+                             fs::create_symlink(dir / "absent.pdf", dir / "link.pdf");
+                             return dir / "link.pdf";
+                         }});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppHarness h;
@@ -231,6 +234,7 @@ TEST(Save, ChosenPathThatExistsIsRefused) {
             EXPECT_EQ(read_file(taken), "mine");
         }
     }
+    if (!links_can_be_made()) GTEST_SKIP() << "the link case: " << NO_LINKS;
 }
 
 TEST(Save, StagesBesideTheChosenFileAndPublishesOnlyACurrentFinishedJob) {
@@ -245,7 +249,7 @@ TEST(Save, StagesBesideTheChosenFileAndPublishesOnlyACurrentFinishedJob) {
     EXPECT_EQ(h.children[0]->operation, "apply_plan");
     ASSERT_TRUE(app.staging);
     const QString stage = *app.staging;
-    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(text(dir.path())) + "/\\.ostrevane-[0-9a-f]{32}\\.pdf$")
+    EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(text(dir / ".ostrevane-")) + "[0-9a-f]{32}\\.pdf$")
                     .match(stage)
                     .hasMatch())
         << stage.toStdString();
