@@ -10,6 +10,7 @@ set(failures "")
 macro(fail text)
   string(APPEND failures "  ${text}\n")
 endmacro()
+include("${CMAKE_CURRENT_LIST_DIR}/same_file.cmake")
 
 set(program_dir "${PREFIX}/lib/ostrevane")
 
@@ -17,16 +18,8 @@ set(program_dir "${PREFIX}/lib/ostrevane")
 foreach(pair "source-report.pdf;output/pdf" "revised-report.pdf;output/pdf" "sample-edited-bookmarks.csv;output")
   list(GET pair 0 name)
   list(GET pair 1 folder)
-  set(installed "${program_dir}/samples/${name}")
-  if(NOT EXISTS "${installed}")
-    fail("missing ${installed}")
-  else()
-    file(SHA256 "${installed}" got)
-    file(SHA256 "${SOURCE_DIR}/${folder}/${name}" want)
-    if(NOT got STREQUAL want)
-      fail("${installed} differs from ${folder}/${name}")
-    endif()
-  endif()
+  expect_same_file("${program_dir}/samples/${name}" "${SOURCE_DIR}/${folder}/${name}"
+    "${program_dir}/samples/${name}")
 endforeach()
 
 foreach(file "share/doc/ostrevane/GUIDE.md" "share/doc/ostrevane/LICENSE" "share/doc/ostrevane/copyright"
