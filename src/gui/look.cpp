@@ -2,6 +2,10 @@
 
 #include "version/version.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+
 #include <algorithm>
 
 namespace ostrevane::gui {
@@ -18,8 +22,31 @@ QSize minimum_size(QSize available) { return MINIMUM_SIZE.boundedTo(available); 
 
 int wrap_width(int footer_width) { return std::max(200, footer_width - 8); }
 
-QString font_family(const QStringList& installed, const QString& platform_sans) {
-    return installed.contains(PREFERRED_FONT, Qt::CaseInsensitive) ? QString(PREFERRED_FONT) : platform_sans;
+QString font_family(const QStringList& installed, const QString& fallback) {
+    return installed.contains(PREFERRED_FONT, Qt::CaseInsensitive) ? QString(PREFERRED_FONT) : fallback;
+}
+
+QString shipped_family(const QString& folder) {
+    const QDir dir(folder);
+    QString first;
+    for (const QString& name : dir.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
+        const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(dir.filePath(name)));
+        if (first.isEmpty() && !families.isEmpty()) first = families.first();
+    }
+    return first;
+}
+
+QString window_font_family() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        // Nothing is registered where Segoe UI is there to be used.
+        QString fallback = installed.contains(PREFERRED_FONT, Qt::CaseInsensitive)
+                               ? QString()
+                               : shipped_family(QCoreApplication::applicationDirPath() + "/" + SHIPPED_FONTS);
+        if (fallback.isEmpty()) fallback = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        return font_family(installed, fallback);
+    }();
+    return family;
 }
 
 }  // namespace ostrevane::gui

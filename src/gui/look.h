@@ -33,8 +33,21 @@ QSize minimum_size(QSize available);
 // Wrap width of the footer's texts for a footer of the given width.
 int wrap_width(int footer_width);
 
-// "Segoe UI" where it is installed, otherwise the platform's sans-serif family.
-QString font_family(const QStringList& installed, const QString& platform_sans);
+// "Segoe UI" where it is installed, otherwise the fallback family.
+QString font_family(const QStringList& installed, const QString& fallback);
+
+// The folder beside the program whose font files stand in where Segoe UI is missing. The
+// Windows build ships one: a system without Segoe UI may offer the toolkit no font at all (Wine
+// does so), and text would then be measured in a fallback box font several times too wide.
+inline constexpr const char* SHIPPED_FONTS = "fonts";
+
+// Registers every TrueType file in `folder` for this run and gives the family of the first
+// that loads (in name order); empty when none does.
+QString shipped_family(const QString& folder);
+
+// The family of the window's texts: Segoe UI, else the family shipped beside the program, else
+// the platform's general family. Worked out once per run.
+QString window_font_family();
 
 }  // namespace ostrevane::gui
 

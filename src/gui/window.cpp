@@ -12,7 +12,6 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -46,10 +45,7 @@ constexpr const char* SAVE_TIP = "Save the new PDF";
 constexpr const char* CANCEL_TIP = "Cancel the running operation";
 constexpr const char* PREVIEW_KEYS = "F5, or Enter in the offset or target field";
 
-QFont body_font() {
-    const QString sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    return QFont(font_family(QFontDatabase::families(), sans), BODY_POINTS);
-}
+QFont body_font() { return QFont(window_font_family(), BODY_POINTS); }
 
 QLineEdit* read_only_field(QWidget* parent) {
     auto* field = new QLineEdit(parent);

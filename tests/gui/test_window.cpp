@@ -4,10 +4,12 @@
 #include "gui/page_panel.h"
 #include "gui/widgets.h"
 #include "version/version.h"
+#include "support/temp_dir.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +20,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace ostrevane::testing {
 namespace {
@@ -111,8 +115,26 @@ TEST(WindowLook, ColoursFontsAndStyle) {
 
     EXPECT_EQ(gui::font_family({"Arial", "Segoe UI"}, "DejaVu Sans"), "Segoe UI");
     EXPECT_EQ(gui::font_family({"Arial", "DejaVu Sans"}, "DejaVu Sans"), "DejaVu Sans");
-    EXPECT_EQ(app.caption_label->font().family(),
-              gui::font_family(QFontDatabase::families(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()));
+    EXPECT_EQ(app.caption_label->font().family(), gui::window_font_family());
+    // The texts are drawn in a font the toolkit really has, not in its fallback box font, which
+    // is all that is left where the system offers no font at all (as Wine does).
+    EXPECT_TRUE(QFontDatabase::families().contains(QFontInfo(app.caption_label->font()).family()))
+        << QFontInfo(app.caption_label->font()).family().toStdString();
+}
+
+TEST(WindowLook, ShippedFontsAreRegisteredAndNamedByTheirFamily) {
+    // A registered font file must outlive every window that may draw with it: where the system
+    // loads it from the file (Windows), text drawn after its removal falls back to a box font.
+    static const TempDir with_font;
+    with_font.write("b-not-a-font.ttf", "not a font");
+    std::filesystem::copy_file(OSTREVANE_TEST_FONT, (with_font / "c-sans.ttf"));
+    EXPECT_EQ(gui::shipped_family(QString::fromStdString(with_font.path().string())), "DejaVu Sans");
+    EXPECT_TRUE(QFontDatabase::families().contains("DejaVu Sans"));
+
+    TempDir without;
+    without.write("a-not-a-font.ttf", "not a font");
+    EXPECT_EQ(gui::shipped_family(QString::fromStdString(without.path().string())), "");
+    EXPECT_EQ(gui::shipped_family(QString::fromStdString((without / "missing").string())), "");
 }
 
 TEST(WindowLook, TextsAreExact) {
