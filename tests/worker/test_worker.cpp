@@ -191,6 +191,12 @@ TEST(Worker, AnExtraOperationRunsOnlyUnderItsOwnName) {
     EXPECT_EQ(calls, 1);
 }
 
+// A result that cannot be written as JSON still gets its one message, a refusal in our words.
+TEST(Worker, AResultThatIsNotTextIsRefusedInItsOwnMessage) {
+    EXPECT_EQ(through_child("result_not_text", Json::array(), std::string("j")),
+              failure("The worker's result holds text that is not valid UTF-8 and cannot be passed on.", "j"));
+}
+
 // Real operations: a CSV written through a stage and loaded back, both in children, with a
 // result far larger than a pipe's buffer.
 TEST(Worker, TenThousandRowsGoOutAndComeBackWhole) {
