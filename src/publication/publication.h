@@ -51,9 +51,9 @@ private:
 // and sha256 are read); without it those checks are skipped.
 //
 // Refusals are core::PatchError with the sentences above; a link refused for any reason but an
-// existing destination is told by the platform (platform::link_failure_sentence). A failure of the file system while
-// the stage is resolved, measured or read for the checks is STAGE_UNCHECKABLE, with the
-// system's failure as its cause; nothing is published.
+// existing destination is told by the platform (platform::link_failure_sentence). A failure of
+// the file system while the stage is resolved, measured or read for the checks is
+// STAGE_UNCHECKABLE, with the system's failure as its cause; nothing is published.
 Publication publish_stage(const std::filesystem::path& stage, const std::filesystem::path& destination,
                           const std::optional<core::Json>& expected = std::nullopt);
 
