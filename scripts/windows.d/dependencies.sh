@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Cross-builds every library of the Windows build into $WIN_PREFIX, one script per library
 # (deps/NN-NAME.sh, run in name order, each in a fresh work folder). A library whose stamp holds
-# the current key is skipped; the key covers its script and the keys of what it needs (a line
-# "# needs: NAME ..." in the script), so changing a script rebuilds that library and every
-# library built on it, and nothing else.
+# the current key is skipped. The key covers its script, the exact versions of the Debian
+# packages it is built from, and the keys of what it needs, so that changing a script or a new
+# Debian revision rebuilds that library and every library built on it, and nothing else.
+#
+# Lines a script may hold:
+#   # part: window                   built only for the window (Qt and Poppler's libraries)
+#   # needs: NAME ...                libraries it is built on
+#   # source: PACKAGE UPSTREAM [host=HOSTPACKAGE]
+#                                    the Debian source package it unpacks (win_fetch_source);
+#                                    see win_source_version in common.sh
+#   # host: PACKAGE ...              host packages whose files it copies or builds
 #
 #   dependencies.sh          what the command line and the tests without Qt need
-#   dependencies.sh window   that and what the window needs too (scripts with a line
-#                            "# part: window": Qt and Poppler's libraries, the long part)
+#   dependencies.sh window   that and what the window needs too (the long part)
 set -euo pipefail
 part=${1:-core}
 source "$(dirname "$0")/common.sh"
@@ -20,8 +27,22 @@ for script in "$ROOT"/scripts/windows.d/deps/[0-9]*.sh; do
   if [ "$part" != window ] && grep -q '^# part: window$' "$script"; then
     continue
   fi
+  WIN_SOURCE=
+  WIN_SOURCE_DIR=
+  source_line=$(sed -n 's/^# source: //p' "$script")
+  if [ -n "$source_line" ]; then
+    read -r package upstream host <<<"$source_line"
+    version=$(win_source_version "$package" "$upstream" "${host#host=}")
+    WIN_SOURCE=$package=$version
+    WIN_SOURCE_DIR=$package-$upstream
+  fi
+  export WIN_SOURCE WIN_SOURCE_DIR
   key=$( {
     cat "$script"
+    echo "$WIN_SOURCE"
+    for host in $(sed -n 's/^# host://p' "$script"); do
+      echo "$host=$(dpkg-query -W -f='${Version}' "$host")"
+    done
     for need in $(sed -n 's/^# needs://p' "$script"); do
       cat "$WIN_STAMPS/$need" 2>/dev/null || { echo "windows: $name needs $need, which no script builds" >&2; exit 1; }
     done
@@ -29,7 +50,7 @@ for script in "$ROOT"/scripts/windows.d/deps/[0-9]*.sh; do
   if [ "$(cat "$WIN_STAMPS/$name" 2>/dev/null)" = "$key" ]; then
     continue
   fi
-  win_log "building $name for Windows"
+  win_log "building $name for Windows${WIN_SOURCE:+ from $WIN_SOURCE}"
   start=$SECONDS
   rm -f "$WIN_STAMPS/$name"
   rm -rf "${WIN_WORK:?}/$name"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# host: nlohmann-json3-dev
 # nlohmann/json: header-only, so the host package's headers and its CMake package (which finds
 # itself relative to its own folder) serve the Windows build as they are.
 set -euo pipefail

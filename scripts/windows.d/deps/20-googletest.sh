@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# host: googletest
 # GoogleTest, cross-built from the source that Debian's googletest package ships, installed with
 # its CMake package so that the project's find_package(GTest) finds it.
 set -euo pipefail
