@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # part: window
+# source: qt6-base 6.4.2+dfsg host=qt6-base-dev
 # Qt 6 (Core, Gui, Widgets, Test, the windows platform plugin and the vista style) from Debian's
 # qt6-base source package, shared, with the host's Qt of the same version as its build tools
 # (moc, uic, rcc run on the host). About 30 minutes on two cores: the longest step of a cold
 # set-up, and the reason everything lives in a cache.
 set -euo pipefail
 source "$ROOT/scripts/windows.d/common.sh"
-win_fetch_source qt6-base=6.4.2+dfsg-10
-src=qt6-base-6.4.2+dfsg
+win_fetch_source
+src=$WIN_SOURCE_DIR
 
 # With Direct2D off, Qt Gui leaves out the DirectWrite font database but the windows platform
 # plugin still refers to it when DirectWrite 3 is on, and qwindows.dll fails to link. Guard the
@@ -21,6 +22,10 @@ sed -i 's/^#if QT_CONFIG(directwrite3)$/#if QT_CONFIG(directwrite3) \&\& QT_CONF
 # Only what the window and its tests use. Debian's "+dfsg" source has no wintab (tablet events
 # off) and its cross-build patch turns androiddeployqt on (off again). Image formats, fonts and
 # regular expressions come from Qt's own copies, so Qt needs nothing else from the prefix.
+# Widgets and features the window does not use are left out, which shortens the cold build:
+# a window that wants one (a graphics view, say) must add it back here, or the Linux build
+# passes and the Windows one does not link. FreeType stays: the offscreen platform, which the
+# tests run on, draws text with it.
 # The compiler cache, when there is one, keeps what was compiled when a set-up is cut short, so
 # that the next one starts where this one stopped; it takes Qt's precompiled headers only with
 # these relaxations (the sources are unpacked fresh, so their times say nothing anyway).
@@ -30,6 +35,14 @@ if command -v ccache >/dev/null; then
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
+unused=(
+  graphicsview graphicseffect mdiarea calendarwidget datetimeedit dial lcdnumber fontcombobox fontdialog
+  keysequenceedit syntaxhighlighter undoview wizard columnview datawidgetmapper commandlinkbutton splashscreen
+  toolbox pdf textodfwriter textmarkdownreader textmarkdownwriter movie sessionmanager systemtrayicon
+  undocommand undostack undogroup jalalicalendar hijricalendar islamiccivilcalendar sharedmemory
+  systemsemaphore
+)
+
 # A failure shows the end of the log, not a thousand lines of progress.
 log=$PWD/build.log
 mkdir build
@@ -38,7 +51,8 @@ mkdir build
   -no-opengl -no-dbus -no-icu -no-zstd -no-vulkan \
   -qt-zlib -qt-libpng -no-libjpeg -qt-freetype -qt-harfbuzz -qt-pcre \
   -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent -no-feature-xml \
-  -no-feature-androiddeployqt -no-feature-tabletevent -no-feature-direct2d \
+  -no-feature-androiddeployqt -no-feature-tabletevent -no-feature-direct2d -no-feature-windeployqt \
+  "${unused[@]/#/-no-feature-}" \
   -- -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DWIN_PREFIX="$WIN_PREFIX" -DOSTREVANE_MINGW_SHARED_RUNTIME=ON \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >"$log" 2>&1) ||
   { tail -n 40 "$log"; exit 1; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # part: window
 # needs: qt6-base libpng freetype libjpeg-turbo
+# source: poppler 22.12.0
 # Poppler's core and its Qt 6 interface from Debian's source package, shared (beside the Qt
 # DLLs, on the same MinGW runtime DLLs), with the Splash backend the window's page renders use.
 # FreeType, libpng, libjpeg-turbo and zlib (Debian's MinGW build) are linked into the DLL from
@@ -10,11 +11,13 @@
 # Left out: cairo, glib, NSS, curl, lcms, openjpeg, tiff and boost have no MinGW build here and
 # no part in a Splash render (colour management is then Poppler's own device conversion, and
 # JPEG 2000 images use Poppler's built-in decoder); the utilities, the C++ and glib interfaces,
-# the tests and demos are not needed by the program.
+# the tests and demos are not needed by the program. Poppler's core headers are installed: the
+# page-text operation of the command line and the window uses its text device directly,
+# without Qt.
 set -euo pipefail
 source "$ROOT/scripts/windows.d/common.sh"
-win_fetch_source poppler=22.12.0-2+deb12u3
-src=poppler-22.12.0
+win_fetch_source
+src=$WIN_SOURCE_DIR
 
 # FreeType's static archive needs zlib, which CMake's FreeType target does not name: the zlib
 # archive closes every link, before the Windows libraries CMake puts there for MinGW.
@@ -24,7 +27,7 @@ windows_libraries="-lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -lol
 log=$PWD/build.log
 cmake -S "$src" -B build -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WIN_TOOLCHAIN" -DWIN_PREFIX="$WIN_PREFIX" \
   -DOSTREVANE_MINGW_SHARED_RUNTIME=ON -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$WIN_PREFIX" \
-  -DBUILD_SHARED_LIBS=ON -DENABLE_QT6=ON -DENABLE_QT5=OFF -DENABLE_CPP=OFF -DENABLE_GLIB=OFF \
+  -DBUILD_SHARED_LIBS=ON -DENABLE_UNSTABLE_API_ABI_HEADERS=ON -DENABLE_QT6=ON -DENABLE_QT5=OFF -DENABLE_CPP=OFF -DENABLE_GLIB=OFF \
   -DENABLE_GOBJECT_INTROSPECTION=OFF -DENABLE_UTILS=OFF -DENABLE_BOOST=OFF -DENABLE_LIBCURL=OFF \
   -DENABLE_DCTDECODER=libjpeg -DENABLE_LIBOPENJPEG=unmaintained -DENABLE_CMS=none -DENABLE_ZLIB=ON \
   -DZLIB_LIBRARY="$zlib" -DCMAKE_CXX_STANDARD_LIBRARIES="$zlib $windows_libraries" \
