@@ -7,9 +7,12 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
 #include <map>
 #include <stdexcept>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace ostrevane::core {
 namespace {
@@ -25,12 +28,6 @@ public:
     void put(std::string_view s) {
         text_.append(s);
         if (digest_ != nullptr && text_.size() >= FLUSH_AT) flush();
-    }
-    // A byte string of any content, made self-delimiting by its length.
-    void counted(std::string_view s) {
-        put(std::to_string(s.size()));
-        put(":");
-        put(s);
     }
     void number(std::size_t n) { put(std::to_string(n)); }
 
@@ -75,93 +72,115 @@ std::string raw_stream_digest(QPDFObjectHandle stream) {
     return digest.hex();
 }
 
-// Raw-data digests of streams already hashed during one fingerprint, by reference. A stream's
-// raw bytes do not depend on where it is reached from, so a font shared by every page is
-// hashed once, while its dictionary is still described in each page's element.
-using StreamDigests = std::unordered_map<ObjectKey, std::string, ObjectKeyHash>;
+// What describing one shared object in full gave, kept so that the elements after it can repeat
+// the description instead of walking the object again: every page of a manual reaches the same
+// fonts, graphics states and patterns, and describing them again for each page was most of the
+// fingerprint's cost. The text leaves out the visit numbers, which depend on the element: a
+// container the description entered itself is kept by its place in `entered` (its number is
+// the object's own number plus that place), any other by its key, whose number the element
+// already gives it (such a description can be repeated only where that is so).
+struct Replay {
+    struct Hole {
+        std::size_t at;        // where the number goes in `text`
+        bool entered;          // a container this description entered, or one met before it
+        std::size_t place;     // for an entered one: its place in `entered`
+        ObjectKey earlier;     // for one met before
+    };
+    std::string text;
+    std::vector<Hole> holes;
+    std::vector<ObjectKey> entered;  // containers described in full, in visit order, the object first
+    int height = 0;                  // deepest nesting reached below the object
+
+    std::size_t footprint() const {
+        return text.size() + holes.size() * sizeof(Hole) + entered.size() * sizeof(ObjectKey);
+    }
+};
+
+// Memory the replays of one fingerprint may hold. Beyond it objects are described afresh, which
+// gives the same text at the old cost.
+constexpr std::size_t REPLAY_BUDGET = std::size_t{32} << 20;
+
+// What one fingerprint keeps from element to element. None of it changes a description: a
+// stream's raw bytes do not depend on where the stream is reached from, and neither does the
+// description of an object whose containers are all new to the element while those it met
+// before are known to it, apart from visit numbers, which are put back.
+struct SharedWork {
+    std::unordered_map<ObjectKey, std::string, ObjectKeyHash> digests;  // raw-data digest by stream reference
+    KeySet described;                                                  // indirect containers described once
+    KeySet recorded;                                                   // ... and recorded the next time
+    std::unordered_map<ObjectKey, Replay, ObjectKeyHash> replays;
+    std::size_t kept = 0;  // bytes the replays hold
+
+    std::size_t room() const { return REPLAY_BUDGET - std::min(kept, REPLAY_BUDGET); }
+};
 
 class Describer {
 public:
-    Describer(const PageMap& pages, SeenMap& seen, FormWriter& out, StreamDigests* digests)
-        : pages_(pages), seen_(seen), out_(out), digests_(digests) {}
+    Describer(const PageMap& pages, SeenMap& seen, FormWriter& out, SharedWork* work)
+        : pages_(pages), seen_(seen), out_(out), work_(work) {}
 
     void describe(const Value& value, int depth) {
         if (depth > MAX_PRESERVED_DEPTH) throw PatchError(PRESERVED_DEPTH);
+        deepest_ = std::max(deepest_, depth);
         ObjectKey key = _key(value);
         if (auto page = pages_.find(key); page != pages_.end()) {
-            out_.put("physical-page(");
-            out_.number(static_cast<std::size_t>(page->second));
-            out_.put(")");
+            put("physical-page(");
+            put(std::to_string(page->second));
+            put(")");
             return;
         }
         Value resolved = _object(value, PRESERVED_LABEL);
         if (!resolved) {
-            out_.put("null");
+            put("null");
             return;
         }
         QPDFObjectHandle h = *resolved;
         qpdf_object_type_e type = h.getTypeCode();
         if (type == ::ot_dictionary || type == ::ot_stream || type == ::ot_array) {
             if (auto first = seen_.find(key); first != seen_.end()) {
-                out_.put("seen(");
-                out_.number(first->second);
-                out_.put(")");
+                put("seen(");
+                put_visit(first->second);
+                put(")");
                 return;
             }
-            seen_.emplace(key, seen_.size());
-            if (seen_.size() > MAX_PRESERVED_CONTAINERS) throw PatchError(PRESERVED_LIMIT);
+            if (repeat(key, depth)) return;
+            enter(key);
+            const bool record = starts_recording(key);
+            if (record) recordings_.push_back(Recording{seen_.size() - 1, deepest_, false, {}});
+            if (record) deepest_ = depth;
+            container(h, type, key, depth);
+            if (record) finish_recording(key, depth);
+            return;
         }
         switch (type) {
-        case ::ot_stream:
-            out_.put("stream(");
-            out_.put(stream_digest(h, key));
-            out_.put(";");
-            entries(h.getDict(), depth, "/Length");
-            out_.put(")");
-            return;
-        case ::ot_dictionary:
-            out_.put("dict(");
-            entries(h, depth, {});
-            out_.put(")");
-            return;
-        case ::ot_array: {
-            out_.put("array(");
-            int n = h.getArrayNItems();
-            for (int i = 0; i < n; ++i) {
-                out_.put(" ");
-                describe(h.getArrayItem(i), depth + 1);
-            }
-            out_.put(")");
-            return;
-        }
         case ::ot_null:
-            out_.put("null");
+            put("null");
             return;
         case ::ot_boolean:
-            out_.put(h.getBoolValue() ? "bool(true)" : "bool(false)");
+            put(h.getBoolValue() ? "bool(true)" : "bool(false)");
             return;
         case ::ot_string: {
             std::string raw = h.getStringValue();
             if (auto text = decode_pdf_text(raw)) {
-                out_.put("text(");
-                out_.counted(*text);
+                put("text(");
+                counted(*text);
             } else {
-                out_.put("bytes(");
-                out_.counted(raw);
+                put("bytes(");
+                counted(raw);
             }
-            out_.put(")");
+            put(")");
             return;
         }
         case ::ot_name:
-            out_.put("name(");
-            out_.counted(h.getName());
-            out_.put(")");
+            put("name(");
+            counted(h.getName());
+            put(")");
             return;
         case ::ot_integer:
         case ::ot_real:
-            out_.put("number(");
-            out_.counted(h.unparse());
-            out_.put(")");
+            put("number(");
+            counted(h.unparse());
+            put(")");
             return;
         default:
             throw PatchError(PRESERVED_UNSUPPORTED);
@@ -169,21 +188,149 @@ public:
     }
 
 private:
+    // A description of an indirect container being recorded for replay; recordings nest.
+    struct Recording {
+        std::size_t first;  // the container's visit number
+        int outer_deepest;  // the deepest nesting before it began
+        bool dropped;       // over the budget: nothing will be kept
+        Replay replay;
+    };
+
+    void container(QPDFObjectHandle h, qpdf_object_type_e type, const ObjectKey& key, int depth) {
+        switch (type) {
+        case ::ot_stream:
+            put("stream(");
+            put(stream_digest(h, key));
+            put(";");
+            entries(h.getDict(), depth, "/Length");
+            put(")");
+            return;
+        case ::ot_dictionary:
+            put("dict(");
+            entries(h, depth, {});
+            put(")");
+            return;
+        default: {
+            put("array(");
+            int n = h.getArrayNItems();
+            for (int i = 0; i < n; ++i) {
+                put(" ");
+                describe(h.getArrayItem(i), depth + 1);
+            }
+            put(")");
+            return;
+        }
+        }
+    }
+
     // Entries in key order (getKeys is sorted bytewise, which for UTF-8 is code-point order).
     // getKeys leaves out null-valued entries, exactly as the writer drops them.
     void entries(QPDFObjectHandle dict, int depth, std::string_view skip) {
         for (const std::string& k : dict.getKeys()) {
             if (k == skip) continue;
-            out_.put(" ");
-            out_.counted(k);
-            out_.put("=");
+            put(" ");
+            counted(k);
+            put("=");
             describe(dict.getKey(k), depth + 1);
         }
     }
 
+    void put(std::string_view s) {
+        out_.put(s);
+        for (Recording& r : recordings_) {
+            if (r.dropped) continue;
+            r.replay.text.append(s);
+            if (r.replay.text.size() > work_->room()) drop(r);
+        }
+    }
+    // A byte string of any content, made self-delimiting by its length.
+    void counted(std::string_view s) {
+        put(std::to_string(s.size()));
+        put(":");
+        put(s);
+    }
+    // The visit number of a container met again.
+    void put_visit(std::size_t number) {
+        out_.number(number);
+        for (Recording& r : recordings_) {
+            if (r.dropped) continue;
+            const bool inside = number >= r.first;
+            r.replay.holes.push_back(
+                Replay::Hole{r.replay.text.size(), inside, inside ? number - r.first : 0, inside ? ObjectKey{} : order_[number]});
+        }
+    }
+
+    void enter(const ObjectKey& key) {
+        seen_.emplace(key, seen_.size());
+        if (work_ != nullptr) order_.push_back(key);
+        if (seen_.size() > MAX_PRESERVED_CONTAINERS) throw PatchError(PRESERVED_LIMIT);
+    }
+
+    // Shared objects are recorded the second time they are described in full (the first time
+    // shows nothing about sharing), once.
+    bool starts_recording(const ObjectKey& key) {
+        if (work_ == nullptr || key.form != ObjectKey::Form::reference || work_->room() == 0) return false;
+        if (work_->described.insert(key).second) return false;
+        return work_->recorded.insert(key).second;
+    }
+
+    void finish_recording(const ObjectKey& key, int depth) {
+        Recording r = std::move(recordings_.back());
+        recordings_.pop_back();
+        r.replay.height = deepest_ - depth;
+        deepest_ = std::max(deepest_, r.outer_deepest);
+        if (r.dropped) return;
+        r.replay.entered.assign(order_.begin() + static_cast<std::ptrdiff_t>(r.first), order_.end());
+        const std::size_t size = r.replay.footprint();
+        if (size > work_->room()) return;
+        work_->kept += size;
+        work_->replays.emplace(key, std::move(r.replay));
+    }
+
+    void drop(Recording& r) {
+        r.dropped = true;
+        r.replay = Replay{};
+    }
+
+    // Repeats the recorded description of `key` when it gives exactly what describing the object
+    // here would: it stays within the depth and container limits, every container it entered is
+    // new to this element, and every container it met before is known to it. Otherwise nothing
+    // is changed and the object is described afresh.
+    bool repeat(const ObjectKey& key, int depth) {
+        if (work_ == nullptr) return false;
+        auto found = work_->replays.find(key);
+        if (found == work_->replays.end()) return false;
+        const Replay& r = found->second;
+        if (depth + r.height > MAX_PRESERVED_DEPTH || seen_.size() + r.entered.size() > MAX_PRESERVED_CONTAINERS) {
+            return false;
+        }
+        for (const Replay::Hole& hole : r.holes) {
+            if (!hole.entered && !seen_.contains(hole.earlier)) return false;
+        }
+        const std::size_t first = seen_.size();
+        for (const ObjectKey& k : r.entered) {
+            if (!seen_.emplace(k, seen_.size()).second) {
+                for (std::size_t i = first; i < order_.size(); ++i) seen_.erase(order_[i]);
+                order_.resize(first);
+                return false;
+            }
+            order_.push_back(k);
+        }
+        deepest_ = std::max(deepest_, depth + r.height);
+        const std::string_view text = r.text;
+        std::size_t at = 0;
+        for (const Replay::Hole& hole : r.holes) {
+            put(text.substr(at, hole.at - at));
+            put_visit(hole.entered ? first + hole.place : seen_.at(hole.earlier));
+            at = hole.at;
+        }
+        put(text.substr(at));
+        return true;
+    }
+
     std::string stream_digest(QPDFObjectHandle stream, const ObjectKey& key) {
-        if (digests_ == nullptr || key.form != ObjectKey::Form::reference) return raw_stream_digest(stream);
-        auto [it, fresh] = digests_->try_emplace(key);
+        if (work_ == nullptr || key.form != ObjectKey::Form::reference) return raw_stream_digest(stream);
+        auto [it, fresh] = work_->digests.try_emplace(key);
         if (fresh) it->second = raw_stream_digest(stream);
         return it->second;
     }
@@ -191,7 +338,10 @@ private:
     const PageMap& pages_;
     SeenMap& seen_;
     FormWriter& out_;
-    StreamDigests* digests_;
+    SharedWork* work_;
+    std::vector<ObjectKey> order_;  // the containers entered, by visit number (with `work_` only)
+    std::vector<Recording> recordings_;
+    int deepest_ = 0;  // the deepest nesting met so far
 };
 
 // A fresh dictionary holding `dict`'s entries except `drop`, each value as stored. It belongs
@@ -206,11 +356,11 @@ QPDFObjectHandle copy_without(QPDFObjectHandle dict, std::initializer_list<std::
     return QPDFObjectHandle::newDictionary(items);
 }
 
-std::string element_digest(const Value& value, const PageMap& pages, StreamDigests& digests) {
+std::string element_digest(const Value& value, const PageMap& pages, SharedWork& work) {
     Sha256 digest;
     FormWriter out(&digest);
     SeenMap seen;
-    Describer(pages, seen, out, &digests).describe(value, 0);
+    Describer(pages, seen, out, &work).describe(value, 0);
     return out.finish();
 }
 
@@ -226,13 +376,13 @@ Fingerprint _preserved(const Document& document) {
     PageMap pages = _page_map(document);
     QPDF& q = *document.qpdf;
     QPDFObjectHandle catalog = _dict(root_entry(q), "PDF catalog");
-    StreamDigests digests;
+    SharedWork work;
     Fingerprint result;
     result.reserve(document.pages.size() + 2);
-    result.push_back(element_digest(copy_without(catalog, {"/Pages", "/Outlines"}), pages, digests));
-    result.push_back(element_digest(entry(q.getTrailer(), "/Info"), pages, digests));
+    result.push_back(element_digest(copy_without(catalog, {"/Pages", "/Outlines"}), pages, work));
+    result.push_back(element_digest(entry(q.getTrailer(), "/Info"), pages, work));
     for (const QPDFObjectHandle& page : document.pages) {
-        result.push_back(element_digest(copy_without(page, {"/Parent"}), pages, digests));
+        result.push_back(element_digest(copy_without(page, {"/Parent"}), pages, work));
     }
     return result;
 }

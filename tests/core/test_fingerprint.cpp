@@ -7,7 +7,12 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <algorithm>
+#include <initializer_list>
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 using namespace ostrevane::core;
 using namespace ostrevane::testing;
@@ -61,6 +66,50 @@ std::string small_pdf(const Variant& v) {
         b.set(9 + v.shift, *v.info);
         b.trailer_extra = "/Info " + r(9);
     }
+    return b.build();
+}
+
+// The fingerprint by its definition: each element's canonical form, described from nothing
+// with a fresh seen map, and hashed.
+Fingerprint defined_fingerprint(const Document& document) {
+    PageMap pages = _page_map(document);
+    auto digest = [&](const Value& value) {
+        SeenMap seen;
+        return sha256_hex(_canonical(value, pages, seen));
+    };
+    auto without = [](QPDFObjectHandle dict, std::initializer_list<std::string> drop) {
+        std::map<std::string, QPDFObjectHandle> kept;
+        for (const std::string& key : dict.getKeys()) {
+            if (std::find(drop.begin(), drop.end(), key) == drop.end()) kept.emplace(key, dict.getKey(key));
+        }
+        return QPDFObjectHandle::newDictionary(kept);
+    };
+    QPDF& q = *document.qpdf;
+    Fingerprint result{digest(without(q.getRoot(), {"/Pages", "/Outlines"})), digest(entry(q.getTrailer(), "/Info"))};
+    for (const QPDFObjectHandle& page : document.pages) result.push_back(digest(without(page, {"/Parent"})));
+    return result;
+}
+
+// Pages that reach one resource dictionary (10), which holds a graphics-state dictionary (11), a
+// font (12) and a pattern (13) whose own resources name 11 and 12 again. `pages` are the extra
+// entries of each page besides /Type, /Parent and /Resources 10 0 R.
+std::string shared_resources_pdf(const std::vector<std::string>& pages) {
+    PdfBuilder b;
+    std::string kids;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const int number = 20 + static_cast<int>(i);
+        kids += ref(number) + " ";
+        b.set(number, "<< /Type /Page /Parent 2 0 R /Resources 10 0 R " + pages[i] + " >>");
+    }
+    b.set(1, "<< /Type /Catalog /Pages 2 0 R /Extra 11 0 R >>");
+    b.set(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+    b.set(10, "<< /ExtGState 11 0 R /Font << /F1 12 0 R >> /Pattern << /P1 13 0 R >> >>");
+    b.set(11, "<< /GS1 << /CA 0.5 >> /GS2 14 0 R >>");
+    b.set(12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths [1 2 3] >>");
+    b.set(13, PdfBuilder::stream("/PatternType 1 /Resources << /ExtGState 11 0 R /Font << /F1 12 0 R >> >>", "0 0 1 1 re f"));
+    b.set(14, "<< /CA 1 /Me 14 0 R >>");
+    b.set(15, "<< /Title (Shared) /Res 10 0 R >>");
+    b.trailer_extra = "/Info 15 0 R";
     return b.build();
 }
 
@@ -125,6 +174,44 @@ TEST(Fingerprint, SurvivesObjectStreamsAndRenumberingOfARichDocument) {
     Fingerprint expected = fingerprint_of(plain);
     EXPECT_EQ(expected.size(), 11U);
     EXPECT_EQ(fingerprint_of(packed), expected);
+}
+
+// The fingerprint repeats what it described for one page when another page reaches the same
+// objects. Whatever it repeats, each element must be exactly the digest of its own canonical form.
+TEST(Fingerprint, EachElementIsTheDigestOfItsCanonicalForm) {
+    // The resources sit at depth 1 on a page; under /Deep they sit deeper by the arrays around them.
+    auto deep = [](int arrays) {
+        return "/Deep " + std::string(static_cast<std::size_t>(arrays), '[') + "10 0 R" +
+               std::string(static_cast<std::size_t>(arrays), ']');
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> pages;
+    };
+    const Case cases[] = {
+        {"the same resources on every page", {"", "", "", ""}},
+        {"the graphics states met before the resources that hold them",
+         {"", "", "/A 11 0 R", "", "/A 11 0 R"}},
+        {"the pattern met before the states and the font its resources name",
+         {"", "", "/B [13 0 R]", "", "/B [13 0 R]"}},
+        {"the font met first, then the pattern, then the resources",
+         {"", "", "/A 12 0 R /B 13 0 R", "/A [12 0 R 13 0 R]"}},
+        {"the resources reached at many depths", {"", "", deep(3), "", deep(194), deep(1), ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = _reader(shared_resources_pdf(c.pages));
+        EXPECT_EQ(_preserved(*document), defined_fingerprint(*document));
+    }
+}
+
+// The resources' deepest value lies five levels below them (the pattern's font list's font), so
+// reaching them under 194 arrays passes and under 195 puts that value at depth 201.
+TEST(Fingerprint, NestingLimitHoldsWhereADescriptionIsRepeated) {
+    const std::string deep = "/Deep " + std::string(195, '[') + "10 0 R" + std::string(195, ']');
+    auto document = _reader(shared_resources_pdf({"", "", deep}));
+    EXPECT_PATCH_ERROR(_preserved(*document), "PDF object nesting exceeds the preservation-check limit.");
+    EXPECT_PATCH_ERROR(defined_fingerprint(*document), "PDF object nesting exceeds the preservation-check limit.");
 }
 
 TEST(Canonical, DescribesPagesByNumberAndRepeatsByFirstVisit) {
