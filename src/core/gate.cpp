@@ -147,13 +147,18 @@ void walk_annotations(Document& document) {
                 }
                 if (!parents.insert(key).second) throw PatchError(CYCLIC_PARENT);
                 chain.push_back(key);
-                Value value = _object(entry(current, "/V"), "annotation value");
-                Value type = _object(entry(current, "/FT"), "annotation field type");
+                // One copy of the entries answers the three questions. Most annotations have
+                // none of these keys, and QPDF answers each miss with a new described null; a
+                // copy costs a dictionary's size once, since a dictionary that passes is
+                // never walked again.
+                const Entries entries(current);
+                Value value = _object(entries.get("/V"), "annotation value");
+                Value type = _object(entries.get("/FT"), "annotation field type");
                 if (is_name(type, "/Sig") || signature_value(value)) throw PatchError(SIGNATURE);
-                if (!has_key(current, "/Parent")) {
+                if (!entries.has("/Parent")) {
                     done = true;
                 } else {
-                    current = _dict(entry(current, "/Parent"), "annotation parent");
+                    current = _dict(entries.get("/Parent"), "annotation parent");
                 }
             }
             if (!done) throw PatchError(ANNOTATION_DEPTH);

@@ -38,6 +38,8 @@ ObjectKey _key(const Value& value) {
 }
 
 Value _object(const Value& value, std::string_view label) {
+    // A value that is no reference is its own resolution; only a reference needs the walk.
+    if (!value || !value->isIndirect()) return value;
     QpdfModel model;
     return resolve_references(model, LoadedValue{value, false}, label).handle;
 }
