@@ -223,15 +223,17 @@ private:
         }
     }
 
-    // Entries in key order (getKeys is sorted bytewise, which for UTF-8 is code-point order).
-    // getKeys leaves out null-valued entries, exactly as the writer drops them.
+    // Entries in key order (the map is sorted bytewise, which for UTF-8 is code-point order),
+    // without those whose value is null, exactly as the writer drops them. One copy of the map
+    // costs less than listing the keys and looking each one up again.
     void entries(QPDFObjectHandle dict, int depth, std::string_view skip) {
-        for (const std::string& k : dict.getKeys()) {
-            if (k == skip) continue;
+        std::map<std::string, QPDFObjectHandle> items = dict.getDictAsMap();
+        for (auto& [k, value] : items) {
+            if (k == skip || value.isNull()) continue;
             put(" ");
             counted(k);
             put("=");
-            describe(dict.getKey(k), depth + 1);
+            describe(value, depth + 1);
         }
     }
 
