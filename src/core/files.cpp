@@ -1,5 +1,6 @@
 #include "core/files.h"
 
+#include "core/digest.h"
 #include "core/errors.h"
 #include "core/limits.h"
 #include "core/utf8.h"
@@ -133,6 +134,16 @@ void _read_pieces(const fs::path& path, const std::function<void(std::string_vie
         return {buffer.data(), std::min(buffer.size(), READ_CAP - have)};
     };
     read_within_limit(path, room, take);
+}
+
+Bytes _bytes_as_hashed(const fs::path& path, const Json& sha256) {
+    const std::string digest = sha256.is_string() ? sha256.get<std::string>() : std::string();
+    if (digest.size() != 64 || digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
+        throw std::invalid_argument("The digest must be 64 lower-case hexadecimal digits.");
+    }
+    Bytes data = _bytes(path);
+    if (sha256_hex(data) != digest) throw PatchError(FILE_CHANGED);
+    return data;
 }
 
 }  // namespace ostrevane::core

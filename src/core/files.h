@@ -21,6 +21,7 @@ inline constexpr const char* NOT_A_FILE = "The selected input is not an existing
 inline constexpr const char* TOO_LARGE = "Files must be at most 100 MiB.";
 inline constexpr const char* EMPTY_FILE = "The input file is empty.";
 inline constexpr const char* CANNOT_READ = "Cannot read the selected file; check its path and permissions.";
+inline constexpr const char* FILE_CHANGED = "The file changed since it was read. Open or preview it again.";
 
 // A path from UTF-8 text, and the UTF-8 text of a path. The program's text is UTF-8 on every
 // system, while the standard library's plain narrow form of a path is the system's code page on
@@ -41,6 +42,12 @@ bool entry_exists(const std::filesystem::path& path) noexcept;
 
 // The whole content of a regular file of 1 to MAX_BYTES bytes.
 Bytes _bytes(const std::filesystem::path& path);
+
+// The whole content, as _bytes reads it, of a file that must still be the one whose SHA-256 the
+// caller holds (`sha256`, 64 lower-case hexadecimal digits): FILE_CHANGED when it is not. The
+// bytes returned are the bytes hashed, so a file replaced meanwhile cannot slip in. Throws
+// std::invalid_argument, before reading, when `sha256` is no such digest.
+Bytes _bytes_as_hashed(const std::filesystem::path& path, const Json& sha256);
 
 // The same content with the same refusals, handed to `take` piece by piece, in order, instead of
 // being held whole: for a check that only looks at each byte once, a file of 100 MiB then costs

@@ -14,6 +14,8 @@
 // This header needs neither Qt nor Poppler: the window includes it without linking the
 // renderer.
 
+#include "core/files.h"
+
 #include <chrono>
 #include <cstddef>
 
@@ -27,7 +29,7 @@ inline constexpr int MAX_RENDER_SIDE = 4096;
 // The largest PNG a render may return; a larger one is refused rather than sent.
 inline constexpr std::size_t MAX_IMAGE_BYTES = std::size_t{16} << 20;
 
-inline constexpr const char* FILE_CHANGED = "The file changed since it was read. Open or preview it again.";
+using core::FILE_CHANGED;
 inline constexpr const char* PAGE_NOT_RENDERED = "This page cannot be rendered.";
 inline constexpr const char* IMAGE_TOO_LARGE = "The page image is too large to show.";
 

@@ -1,9 +1,9 @@
 #include "render/poppler_render.h"
 
-#include "core/digest.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/limits.h"
+#include "core/record_fields.h"
 
 #include <poppler-qt6.h>
 
@@ -26,26 +26,6 @@ namespace {
 // encoding time matters more than a smaller message.
 constexpr int PNG_QUALITY = 85;
 
-std::int64_t whole_number(const core::Json& value, const char* what, std::int64_t least, std::int64_t most) {
-    if (!value.is_number_integer()) throw std::invalid_argument(std::string(what) + " must be a whole number.");
-    const std::int64_t number =
-        value.is_number_unsigned() && value.get<std::uint64_t>() > static_cast<std::uint64_t>(most)
-            ? most + 1
-            : value.get<std::int64_t>();
-    if (number < least || number > most) {
-        throw std::invalid_argument(std::string(what) + " must lie between " + std::to_string(least) + " and " +
-                                    std::to_string(most) + ".");
-    }
-    return number;
-}
-
-std::string digest_text(const core::Json& value) {
-    const std::string digest = value.is_string() ? value.get<std::string>() : std::string();
-    const bool hex = digest.size() == 64 && digest.find_first_not_of("0123456789abcdef") == std::string::npos;
-    if (!hex) throw std::invalid_argument("The digest must be 64 lower-case hexadecimal digits.");
-    return digest;
-}
-
 void ignore_poppler_message(const QString&, const QVariant&) {}
 
 QByteArray png_of(const QImage& image) {
@@ -62,14 +42,12 @@ QByteArray png_of(const QImage& image) {
 
 core::Json render_page(const core::Json& args) {
     worker::fit_arguments(RENDER_OPERATION, args, 5, 5);
-    const std::string digest = digest_text(args[1]);
-    const int page = static_cast<int>(whole_number(args[2], "The page", 1, core::MAX_PAGES));
-    const int width = static_cast<int>(whole_number(args[3], "The width", MIN_RENDER_SIDE, MAX_RENDER_SIDE));
-    const int height = static_cast<int>(whole_number(args[4], "The height", MIN_RENDER_SIDE, MAX_RENDER_SIDE));
+    const int page = core::fields::whole(args[2], "page", 1, core::MAX_PAGES);
+    const int width = core::fields::whole(args[3], "width", MIN_RENDER_SIDE, MAX_RENDER_SIDE);
+    const int height = core::fields::whole(args[4], "height", MIN_RENDER_SIDE, MAX_RENDER_SIDE);
 
-    const core::Bytes data = core::_bytes(core::_path(args[0]));
     // The bytes rendered are the bytes hashed: a file replaced after this point cannot slip in.
-    if (core::sha256_hex(data) != digest) throw core::PatchError(FILE_CHANGED);
+    const core::Bytes data = core::_bytes_as_hashed(core::_path(args[0]), args[1]);
 
     return core::guarded(PAGE_NOT_RENDERED, [&] {
         Poppler::setDebugErrorFunction(ignore_poppler_message, QVariant());
