@@ -1,0 +1,258 @@
+#include "core/page_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace ostrevane::core {
+namespace {
+
+// A find set this much larger than the page's body text is set larger.
+constexpr double LARGER = 1.12;
+// A running header repeats on a page this near, this near the same place, in about the same size.
+constexpr int RUNNING_REACH = 3;
+constexpr double SAME_PLACE = 2.0;
+constexpr double SAME_SIZE = 0.6;
+// A page on which this many of the titles begin lines that make up this share of its lines
+// lists them; only a find that stands out there by its size still counts as a heading.
+constexpr int LIST_TITLES = 4;
+constexpr double LIST_SHARE = 0.25;
+constexpr double LIST_HEADING = 1.2;
+// Weights of the anchors: a title found on its planned page outweighs one found on one page.
+constexpr int ON_PAGE_WEIGHT = 3;
+constexpr int UNIQUE_WEIGHT = 2;
+
+struct Found {
+    int page;
+    const TitleFind* find;
+    int score;  // how much it looks like a heading; the best find of a page marks it
+};
+
+bool heading_like(const TitleFind& find, double body) {
+    return find.line_end || find.bold || find.number || (body > 0 && find.size >= body * LARGER);
+}
+
+int heading_score(const TitleFind& find, double body) {
+    int score = 0;
+    if (find.number) score += 4;
+    if (body > 0 && find.size >= body * LARGER) score += 2;
+    if (find.bold) score += 1;
+    if (find.line_end) score += 1;
+    return score;
+}
+
+// Pages that list many of the titles: a table of contents, an index, a list of figures.
+std::vector<bool> list_pages(const std::vector<PageFindings>& pages) {
+    std::vector<bool> listing(pages.size(), false);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        std::set<int> titles;
+        std::set<int> lines;
+        for (const TitleFind& find : pages[p].finds) {
+            titles.insert(find.title);
+            lines.insert(find.line);
+        }
+        listing[p] = static_cast<int>(titles.size()) >= LIST_TITLES && pages[p].lines > 0 &&
+                     static_cast<double>(lines.size()) >= LIST_SHARE * pages[p].lines;
+    }
+    return listing;
+}
+
+// Per title, the finds that count as the title found, by page.
+std::vector<std::vector<Found>> found_by_title(const std::vector<PageFindings>& pages, std::size_t titles) {
+    std::vector<std::vector<Found>> all(titles);
+    const std::vector<bool> listing = list_pages(pages);
+    for (const PageFindings& page : pages) {
+        for (const TitleFind& find : page.finds) {
+            if (find.title < 0 || static_cast<std::size_t>(find.title) >= titles) {
+                throw std::invalid_argument("A find names a title that was not searched.");
+            }
+            if (!heading_like(find, page.body_size)) continue;
+            if (listing[static_cast<std::size_t>(page.page - 1)] && !(find.size >= page.body_size * LIST_HEADING)) continue;
+            all[static_cast<std::size_t>(find.title)].push_back(Found{page.page, &find, heading_score(find, page.body_size)});
+        }
+    }
+    // Running headers: the same title at the same place in the same size on a nearby page.
+    for (std::vector<Found>& finds : all) {
+        std::vector<bool> running(finds.size(), false);
+        for (std::size_t i = 0; i < finds.size(); ++i) {
+            for (std::size_t j = i + 1; j < finds.size() && finds[j].page - finds[i].page <= RUNNING_REACH; ++j) {
+                if (finds[j].page == finds[i].page) continue;
+                if (std::abs(finds[j].find->top - finds[i].find->top) <= SAME_PLACE &&
+                    std::abs(finds[j].find->size - finds[i].find->size) <= SAME_SIZE) {
+                    running[i] = running[j] = true;
+                }
+            }
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < finds.size(); ++i) {
+            if (!running[i]) finds[kept++] = finds[i];
+        }
+        finds.resize(kept);
+    }
+    return all;
+}
+
+std::vector<int> pages_of(const std::vector<Found>& finds) {
+    std::vector<int> pages;
+    for (const Found& found : finds) {
+        if (pages.empty() || pages.back() != found.page) pages.push_back(found.page);
+    }
+    return pages;
+}
+
+std::optional<PageMarks> marks_on(const std::vector<Found>& finds, const PageFindings& page) {
+    const Found* best = nullptr;
+    for (const Found& found : finds) {
+        if (found.page == page.page && (best == nullptr || found.score > best->score)) best = &found;
+    }
+    if (best == nullptr) return std::nullopt;
+    return PageMarks{page.page, page.width, page.height, best->find->boxes};
+}
+
+struct Anchor {
+    std::size_t row;
+    int page;
+    int weight;
+};
+
+// The heaviest set of anchors whose pages never fall in row order, by a Fenwick tree over pages
+// that holds, for each page, the heaviest such set ending at or before it.
+std::vector<Anchor> ordered_anchors(const std::vector<Anchor>& anchors, int page_count) {
+    struct Best {
+        long weight = 0;
+        int anchor = -1;
+    };
+    std::vector<Best> tree(static_cast<std::size_t>(page_count) + 1);
+    std::vector<int> previous(anchors.size(), -1);
+    std::vector<long> total(anchors.size(), 0);
+    Best overall;
+    for (std::size_t a = 0; a < anchors.size(); ++a) {
+        Best before;
+        for (int i = anchors[a].page; i > 0; i -= i & -i) {
+            if (tree[static_cast<std::size_t>(i)].weight > before.weight) before = tree[static_cast<std::size_t>(i)];
+        }
+        total[a] = before.weight + anchors[a].weight;
+        previous[a] = before.anchor;
+        const Best here{total[a], static_cast<int>(a)};
+        for (int i = anchors[a].page; i <= page_count; i += i & -i) {
+            if (here.weight > tree[static_cast<std::size_t>(i)].weight) tree[static_cast<std::size_t>(i)] = here;
+        }
+        if (here.weight > overall.weight) overall = here;
+    }
+    std::vector<Anchor> kept;
+    for (int a = overall.anchor; a >= 0; a = previous[static_cast<std::size_t>(a)]) kept.push_back(anchors[static_cast<std::size_t>(a)]);
+    std::reverse(kept.begin(), kept.end());
+    return kept;
+}
+
+}  // namespace
+
+const char* status_name(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::on_page: return "on_page";
+        case CheckStatus::elsewhere: return "elsewhere";
+        case CheckStatus::not_found: return "not_found";
+        case CheckStatus::no_text: return "no_text";
+    }
+    return "not_found";
+}
+
+TitleList distinct_titles(const std::vector<CheckRow>& rows) {
+    TitleList list;
+    std::unordered_map<std::string, int> index;
+    for (const CheckRow& row : rows) {
+        auto [at, added] = index.emplace(row.title, static_cast<int>(list.titles.size()));
+        if (added) list.titles.push_back(row.title);
+        list.of_row.push_back(at->second);
+    }
+    return list;
+}
+
+std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::vector<PageFindings>& pages) {
+    const int page_count = static_cast<int>(pages.size());
+    for (int p = 0; p < page_count; ++p) {
+        if (pages[static_cast<std::size_t>(p)].page != p + 1) throw std::invalid_argument("The findings must cover every page in order.");
+    }
+    const TitleList list = distinct_titles(rows);
+    const std::vector<std::vector<Found>> found = found_by_title(pages, list.titles.size());
+
+    std::vector<RowCheck> checks;
+    std::vector<Anchor> anchors;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const CheckRow& row = rows[r];
+        if (row.page < 1 || row.page > page_count) throw std::invalid_argument("A row's page lies outside the target.");
+        const std::vector<Found>& finds = found[static_cast<std::size_t>(list.of_row[r])];
+        const PageFindings& planned = pages[static_cast<std::size_t>(row.page - 1)];
+        RowCheck check;
+        check.row = static_cast<int>(r + 1);
+        check.title = row.title;
+        check.page = row.page;
+        check.found_pages = pages_of(finds);
+        check.page_marks = marks_on(finds, planned);
+        if (planned.lines == 0) {
+            check.status = CheckStatus::no_text;
+        } else if (check.page_marks) {
+            check.status = CheckStatus::on_page;
+        } else {
+            check.status = check.found_pages.empty() ? CheckStatus::not_found : CheckStatus::elsewhere;
+        }
+        if (check.status == CheckStatus::on_page) {
+            anchors.push_back(Anchor{r, row.page, ON_PAGE_WEIGHT});
+        } else if (check.found_pages.size() == 1) {
+            anchors.push_back(Anchor{r, check.found_pages.front(), UNIQUE_WEIGHT});
+        }
+        checks.push_back(std::move(check));
+    }
+
+    // Each row between two kept anchors may only lie between their pages.
+    const std::vector<Anchor> kept = ordered_anchors(anchors, page_count);
+    std::size_t next = 0;  // the first kept anchor at or after the row
+    for (std::size_t r = 0; r < checks.size(); ++r) {
+        while (next < kept.size() && kept[next].row < r) ++next;
+        RowCheck& check = checks[r];
+        if (next < kept.size() && kept[next].row == r) {
+            check.proposed_page = kept[next].page;
+        } else {
+            const Anchor* before = next > 0 ? &kept[next - 1] : nullptr;
+            const Anchor* after = next < kept.size() ? &kept[next] : nullptr;
+            const int low = before ? before->page : 1;
+            const int high = after ? after->page : page_count;
+            const auto first = std::lower_bound(check.found_pages.begin(), check.found_pages.end(), low);
+            const auto last = std::upper_bound(check.found_pages.begin(), check.found_pages.end(), high);
+            if (last - first == 1) {
+                check.proposed_page = *first;
+            } else if (last - first > 1) {
+                // Of several, the one page that keeps the shift of an anchor around the row.
+                std::set<int> shifted;
+                if (before) shifted.insert(check.page + before->page - rows[before->row].page);
+                if (after) shifted.insert(check.page + after->page - rows[after->row].page);
+                std::vector<int> keeping;
+                for (auto page = first; page != last; ++page) {
+                    if (shifted.contains(*page)) keeping.push_back(*page);
+                }
+                if (keeping.size() == 1) check.proposed_page = keeping.front();
+            }
+        }
+        if (check.proposed_page && *check.proposed_page != check.page) {
+            check.proposed_marks =
+                marks_on(found[static_cast<std::size_t>(list.of_row[r])], pages[static_cast<std::size_t>(*check.proposed_page - 1)]);
+        }
+    }
+    return checks;
+}
+
+Json check_record(const RowCheck& check) {
+    Json record = Json::object();
+    record["row"] = check.row;
+    record["title"] = check.title;
+    record["page"] = check.page;
+    record["status"] = status_name(check.status);
+    record["found_pages"] = check.found_pages;
+    record["proposed_page"] = check.proposed_page ? Json(*check.proposed_page) : Json(nullptr);
+    return record;
+}
+
+}  // namespace ostrevane::core
