@@ -1,0 +1,76 @@
+// A look inside the page check, for tuning it on real documents by hand. Runs the operations in
+// this process, without worker children (the command line runs them as users do):
+//   text_probe text FILE.pdf FIRST LAST         page text records, as the worker returns them
+//   text_probe find FILE.pdf SOURCE.pdf P       findings of SOURCE's titles on page P of FILE
+//   text_probe check TARGET.pdf SOURCE.pdf      SOURCE's bookmarks checked against TARGET
+#include "core/digest.h"
+#include "core/extraction.h"
+#include "core/files.h"
+#include "core/page_check.h"
+#include "core/title_finding.h"
+#include "pagetext/text_operations.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ostrevane::core::Json;
+namespace core = ostrevane::core;
+
+std::string digest_of(const std::string& path) { return core::file_sha256(core::_path(std::string_view(path))); }
+
+std::vector<core::CheckRow> rows_of(const std::string& source) {
+    const Json info = core::read_pdf(Json(source));
+    std::vector<core::CheckRow> rows;
+    for (const Json& row : info["rows"]) rows.push_back({row["title"].get<std::string>(), row["page"].get<int>()});
+    return rows;
+}
+
+int page_count(const std::string& path) {
+    return core::read_pdf(Json(path))["pages"].get<int>();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        if (args.size() == 4 && args[0] == "text") {
+            std::cout << ostrevane::pagetext::page_text(
+                             Json::array({args[1], digest_of(args[1]), std::stoi(args[2]), std::stoi(args[3])}))
+                             .dump(1)
+                      << '\n';
+            return 0;
+        }
+        if (args.size() == 4 && args[0] == "find") {
+            const core::TitleList list = core::distinct_titles(rows_of(args[2]));
+            const int page = std::stoi(args[3]);
+            Json found = ostrevane::pagetext::find_titles(Json::array({args[1], digest_of(args[1]), list.titles, page, page}));
+            for (Json& find : found[0]["finds"]) find["text"] = list.titles[find["title"].get<std::size_t>()];
+            std::cout << found.dump(1) << '\n';
+            return 0;
+        }
+        if (args.size() == 3 && args[0] == "check") {
+            const std::vector<core::CheckRow> rows = rows_of(args[2]);
+            const core::TitleList list = core::distinct_titles(rows);
+            const int pages = page_count(args[1]);
+            const Json found = ostrevane::pagetext::find_titles(Json::array({args[1], digest_of(args[1]), list.titles, 1, pages}));
+            std::vector<core::PageFindings> findings;
+            for (const Json& page : found) findings.push_back(core::findings_from(page));
+            std::vector<core::CheckRow> planned = rows;
+            for (core::CheckRow& row : planned) row.page = std::min(row.page, pages);
+            Json out = Json::array();
+            for (const core::RowCheck& check : core::check_rows(planned, findings)) out.push_back(core::check_record(check));
+            std::cout << out.dump(1) << '\n';
+            return 0;
+        }
+        std::cerr << "usage: text_probe text FILE FIRST LAST | find FILE SOURCE PAGE | check TARGET SOURCE\n";
+        return 2;
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << '\n';
+        return 1;
+    }
+}
