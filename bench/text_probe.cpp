@@ -2,7 +2,9 @@
 // this process, without worker children (the command line runs them as users do):
 //   text_probe text FILE.pdf FIRST LAST         page text records, as the worker returns them
 //   text_probe find FILE.pdf SOURCE.pdf P       findings of SOURCE's titles on page P of FILE
-//   text_probe check TARGET.pdf SOURCE.pdf      SOURCE's bookmarks checked against TARGET
+//   text_probe read SOURCE.pdf                  SOURCE's bookmarks, as `ostrevane-cli read` prints them
+//   text_probe check TARGET.pdf ROWS.json       the rows checked against TARGET, as `ostrevane-cli
+//                                               check` prints them (pages past the end are cut)
 #include "core/digest.h"
 #include "core/extraction.h"
 #include "core/files.h"
@@ -11,6 +13,7 @@
 #include "pagetext/text_operations.h"
 
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,12 +25,13 @@ namespace core = ostrevane::core;
 
 std::string digest_of(const std::string& path) { return core::file_sha256(core::_path(std::string_view(path))); }
 
-std::vector<core::CheckRow> rows_of(const std::string& source) {
-    const Json info = core::read_pdf(Json(source));
+std::vector<core::CheckRow> check_rows_of(const Json& records) {
     std::vector<core::CheckRow> rows;
-    for (const Json& row : info["rows"]) rows.push_back({row["title"].get<std::string>(), row["page"].get<int>()});
+    for (const Json& row : records) rows.push_back({row["title"].get<std::string>(), row["page"].get<int>()});
     return rows;
 }
+
+std::vector<core::CheckRow> rows_of(const std::string& source) { return check_rows_of(core::read_pdf(Json(source))["rows"]); }
 
 int page_count(const std::string& path) {
     return core::read_pdf(Json(path))["pages"].get<int>();
@@ -53,8 +57,13 @@ int main(int argc, char** argv) {
             std::cout << found.dump(1) << '\n';
             return 0;
         }
+        if (args.size() == 2 && args[0] == "read") {
+            std::cout << core::read_pdf(Json(args[1])).dump(1) << '\n';
+            return 0;
+        }
         if (args.size() == 3 && args[0] == "check") {
-            const std::vector<core::CheckRow> rows = rows_of(args[2]);
+            std::ifstream in(args[2]);
+            const std::vector<core::CheckRow> rows = check_rows_of(Json::parse(in));
             const core::TitleList list = core::distinct_titles(rows);
             const int pages = page_count(args[1]);
             const Json found = ostrevane::pagetext::find_titles(Json::array({args[1], digest_of(args[1]), list.titles, 1, pages}));
@@ -67,7 +76,7 @@ int main(int argc, char** argv) {
             std::cout << out.dump(1) << '\n';
             return 0;
         }
-        std::cerr << "usage: text_probe text FILE FIRST LAST | find FILE SOURCE PAGE | check TARGET SOURCE\n";
+        std::cerr << "usage: text_probe text FILE FIRST LAST | find FILE SOURCE PAGE | read SOURCE | check TARGET ROWS\n";
         return 2;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << '\n';

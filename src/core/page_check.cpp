@@ -1,5 +1,8 @@
 #include "core/page_check.h"
 
+#include "core/text_words.h"
+#include "core/utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,6 +24,9 @@ constexpr double SAME_SIZE = 0.6;
 constexpr int LIST_TITLES = 4;
 constexpr double LIST_SHARE = 0.25;
 constexpr double LIST_HEADING = 1.2;
+// A title whose words have fewer letters and digits than this in all ("B", "Go", "2") may
+// begin many lines that are no heading of it: it is checked, but never proposed.
+constexpr std::size_t PROVABLE_LENGTH = 3;
 // Weights of the anchors: a title found on its planned page outweighs one found on one page.
 constexpr int ON_PAGE_WEIGHT = 3;
 constexpr int UNIQUE_WEIGHT = 2;
@@ -29,28 +35,34 @@ struct Found {
     int page;
     const TitleFind* find;
     int score;  // how much it looks like a heading; the best find of a page marks it
+    bool large;  // set larger than the page's body text
 };
 
+bool larger(const TitleFind& find, double body) { return body > 0 && find.size >= body * LARGER; }
+
 bool heading_like(const TitleFind& find, double body) {
-    return find.line_end || find.bold || find.number || (body > 0 && find.size >= body * LARGER);
+    return find.set_apart && (find.line_end || find.bold || find.number || larger(find, body));
 }
 
 int heading_score(const TitleFind& find, double body) {
     int score = 0;
     if (find.number) score += 4;
-    if (body > 0 && find.size >= body * LARGER) score += 2;
+    if (larger(find, body)) score += 2;
     if (find.bold) score += 1;
     if (find.line_end) score += 1;
     return score;
 }
 
-// Pages that list many of the titles: a table of contents, an index, a list of figures.
+// Pages that list many of the titles: a table of contents, an index, a list of figures. Only
+// finds that look like headings count: running text that happens to begin lines with a few
+// short titles lists nothing.
 std::vector<bool> list_pages(const std::vector<PageFindings>& pages) {
     std::vector<bool> listing(pages.size(), false);
     for (std::size_t p = 0; p < pages.size(); ++p) {
         std::set<int> titles;
         std::set<int> lines;
         for (const TitleFind& find : pages[p].finds) {
+            if (!heading_like(find, pages[p].body_size)) continue;
             titles.insert(find.title);
             lines.insert(find.line);
         }
@@ -71,15 +83,16 @@ std::vector<std::vector<Found>> found_by_title(const std::vector<PageFindings>& 
             }
             if (!heading_like(find, page.body_size)) continue;
             if (listing[static_cast<std::size_t>(page.page - 1)] && !(find.size >= page.body_size * LIST_HEADING)) continue;
-            all[static_cast<std::size_t>(find.title)].push_back(Found{page.page, &find, heading_score(find, page.body_size)});
+            all[static_cast<std::size_t>(find.title)].push_back(Found{page.page, &find, heading_score(find, page.body_size), larger(find, page.body_size)});
         }
     }
-    // Running headers: the same title at the same place in the same size on a nearby page.
+    // Running headers: the same title at the same place in the same size on a nearby page, not
+    // set larger than the body text (headings of sections a page apart may stand alike).
     for (std::vector<Found>& finds : all) {
         std::vector<bool> running(finds.size(), false);
         for (std::size_t i = 0; i < finds.size(); ++i) {
             for (std::size_t j = i + 1; j < finds.size() && finds[j].page - finds[i].page <= RUNNING_REACH; ++j) {
-                if (finds[j].page == finds[i].page) continue;
+                if (finds[j].page == finds[i].page || finds[i].large || finds[j].large) continue;
                 if (std::abs(finds[j].find->top - finds[i].find->top) <= SAME_PLACE &&
                     std::abs(finds[j].find->size - finds[i].find->size) <= SAME_SIZE) {
                     running[i] = running[j] = true;
@@ -93,6 +106,12 @@ std::vector<std::vector<Found>> found_by_title(const std::vector<PageFindings>& 
         finds.resize(kept);
     }
     return all;
+}
+
+bool provable(const std::string& title) {
+    std::size_t length = 0;
+    for (const std::string& word : title_words(title).words) length += code_point_count(word);
+    return length >= PROVABLE_LENGTH;
 }
 
 std::vector<int> pages_of(const std::vector<Found>& finds) {
@@ -178,6 +197,8 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
     }
     const TitleList list = distinct_titles(rows);
     const std::vector<std::vector<Found>> found = found_by_title(pages, list.titles.size());
+    std::vector<bool> provable_title;
+    for (const std::string& title : list.titles) provable_title.push_back(provable(title));
 
     std::vector<RowCheck> checks;
     std::vector<Anchor> anchors;
@@ -199,7 +220,9 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         } else {
             check.status = check.found_pages.empty() ? CheckStatus::not_found : CheckStatus::elsewhere;
         }
-        if (check.status == CheckStatus::on_page) {
+        if (!provable_title[static_cast<std::size_t>(list.of_row[r])]) {
+            // Never an anchor, never proposed.
+        } else if (check.status == CheckStatus::on_page) {
             anchors.push_back(Anchor{r, row.page, ON_PAGE_WEIGHT});
         } else if (check.found_pages.size() == 1) {
             anchors.push_back(Anchor{r, check.found_pages.front(), UNIQUE_WEIGHT});
@@ -215,7 +238,7 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         RowCheck& check = checks[r];
         if (next < kept.size() && kept[next].row == r) {
             check.proposed_page = kept[next].page;
-        } else {
+        } else if (provable_title[static_cast<std::size_t>(list.of_row[r])]) {
             const Anchor* before = next > 0 ? &kept[next - 1] : nullptr;
             const Anchor* after = next < kept.size() ? &kept[next] : nullptr;
             const int low = before ? before->page : 1;

@@ -19,7 +19,8 @@
 // there, or, of several, exactly one keeps the shift between planned and found pages of the
 // anchors around it. Pages inserted or removed anywhere are followed so, row by row, without
 // one offset for all. A row without such a page gets no proposal: it keeps its page and is
-// flagged. A proposal is always a page on which the title is found.
+// flagged. A proposal is always a page on which the title is found. A title too short to tell
+// its heading from other lines that begin alike ("B", "Go") is checked but never proposed.
 
 #include "core/page_text.h"
 #include "core/title_finding.h"

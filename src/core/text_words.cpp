@@ -80,8 +80,6 @@ bool roman_numeral(std::string_view word) {
 
 bool single_letter(std::string_view word) { return word.size() == 1 && word[0] >= 'a' && word[0] <= 'z'; }
 
-bool ends_label(char32_t after) { return after == '.' || after == ')' || after == ':'; }
-
 }  // namespace
 
 void fold_code_point(char32_t c, std::u32string& out) {
@@ -116,27 +114,23 @@ bool is_word_character(char32_t c) {
     return found != text_tables::WORD_RANGES && c <= (found - 1)->last;
 }
 
-std::vector<TextWord> text_words(std::string_view utf8) {
-    std::vector<TextWord> words;
+std::vector<std::string> text_words(std::string_view utf8) {
+    std::vector<std::string> words;
     std::string current;
     std::u32string folded;
-    auto close = [&](char32_t after) {
-        if (current.empty()) return;
-        words.push_back(TextWord{std::move(current), after});
-        current.clear();
-    };
     for_each_utf8_code_point(utf8, false, [&](char32_t c) {
         folded.clear();
         fold_code_point(c, folded);
         for (char32_t f : folded) {
             if (is_word_character(f)) {
                 append_utf8(current, f);
-            } else {
-                close(f == ' ' || (f >= 0x09 && f <= 0x0D) ? U' ' : f);
+            } else if (!current.empty()) {
+                words.push_back(std::move(current));
+                current.clear();
             }
         }
     });
-    close(0);
+    if (!current.empty()) words.push_back(std::move(current));
     return words;
 }
 
@@ -149,18 +143,20 @@ bool numbering_word(std::string_view word) {
 }
 
 TitleWords title_words(std::string_view title) {
-    std::vector<TextWord> all = text_words(title);
+    std::vector<std::string> all = text_words(title);
     std::size_t first = 0;
     // Each step takes the numbering at `first` only while a word remains after it.
     while (first + 1 < all.size()) {
-        const TextWord& here = all[first];
-        const TextWord& next = all[first + 1];
-        if (all_digits(here.word)) {
+        const std::string& here = all[first];
+        const std::string& next = all[first + 1];
+        if (all_digits(here)) {
             first += 1;
-        } else if (division_word(here.word) && first + 2 < all.size() &&
-                   (all_digits(next.word) || roman_numeral(next.word) || single_letter(next.word))) {
+        } else if (division_word(here) && first + 2 < all.size() &&
+                   (all_digits(next) || roman_numeral(next) || single_letter(next))) {
             first += 2;
-        } else if ((roman_numeral(here.word) || single_letter(here.word)) && ends_label(here.after)) {
+        } else if (roman_numeral(here) || single_letter(here)) {
+            // "IV." or "A.1", and as much "a" in "a ltdirchk.dtx" or "A Tour": a page that
+            // begins a line with it passes over it as it passes over numbering.
             first += 1;
         } else {
             break;
@@ -168,7 +164,7 @@ TitleWords title_words(std::string_view title) {
     }
     TitleWords result;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        (i < first ? result.number : result.words).push_back(std::move(all[i].word));
+        (i < first ? result.number : result.words).push_back(std::move(all[i]));
     }
     // The division word itself is no part of the number: "Chapter 4" and "4" number alike.
     std::erase_if(result.number, [](const std::string& w) { return division_word(w); });

@@ -21,15 +21,8 @@ void fold_code_point(char32_t c, std::u32string& out);
 // Whether a folded code point belongs to a word (a letter or a number).
 bool is_word_character(char32_t c);
 
-// One word of a text and the character that followed it in the text (0 at the end; a space
-// for any white space), which tells "IV." from "IV".
-struct TextWord {
-    std::string word;  // folded, UTF-8
-    char32_t after = 0;
-};
-
 // The folded words of UTF-8 text, in order. Bytes that are not UTF-8 end the text.
-std::vector<TextWord> text_words(std::string_view utf8);
+std::vector<std::string> text_words(std::string_view utf8);
 
 // Whether a folded word can number a heading: digits, a roman numeral, a single letter, or a
 // word that names a division ("chapter", "section", "part", "appendix", ...).
@@ -39,8 +32,9 @@ bool numbering_word(std::string_view word);
 bool division_word(std::string_view word);
 
 // A title cut for matching: its leading numbering ("2.3", "Chapter 4", "IV.", "A.1",
-// "Appendix B") apart from its words. A title that is nothing but numbering keeps it as its
-// words.
+// "Appendix B") apart from its words. Leading roman numerals and single letters count as
+// numbering whatever follows them ("a ltdirchk.dtx"): a line of the page that begins with them
+// passes over them alike. A title that is nothing but numbering keeps it as its words.
 struct TitleWords {
     std::vector<std::string> number;  // the numbering's words, e.g. {"2", "3"} or {"4"}
     std::vector<std::string> words;   // the words to find, never empty for a title with a word

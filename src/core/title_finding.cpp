@@ -12,13 +12,18 @@
 namespace ostrevane::core {
 namespace {
 
+// Font sizes this close are one size.
+constexpr double SAME_SIZE = 0.5;
+
 // One folded word of the page, where it came from and what stands before it on its line.
 struct Token {
     std::string word;
     int line = 0;
     int source = 0;           // index of the page word it was cut from, over the whole page
     bool line_start = false;  // only numbering stands before it on its line
-    bool joins = false;       // last on its line, which ends with a hyphen that the next line continues
+    // The next token may continue its word: it is last on its line, which ends with a hyphen
+    // that the next line continues, or its page word runs into the next (one_word).
+    bool joins = false;
 };
 
 bool ends_with_hyphen(std::string_view text) {
@@ -26,6 +31,16 @@ bool ends_with_hyphen(std::string_view text) {
         if (text.ends_with(hyphen)) return true;
     }
     return false;
+}
+
+// Two words the text device split that are one: a capital set larger than the small capitals
+// that continue it ("S TOCK PAPER" for "Stock paper"), or boxes that touch or overlap, as the
+// letters of the TeX logos do ("L", "A", "TEX").
+bool one_word(const PageWord& word, const PageWord& next) {
+    const double gap = next.box.x0 - word.box.x1;
+    if (gap < std::min(word.size, next.size) * 0.1) return true;
+    const bool capital = word.text.size() == 1 && word.text[0] >= 'A' && word.text[0] <= 'Z';
+    return capital && next.size < word.size * 0.95 && next.size > word.size * 0.6 && gap < word.size * 0.3;
 }
 
 // The numbering words that begin a line, division words left out ("Chapter 4" gives {"4"}).
@@ -82,13 +97,14 @@ Json find_record(const TitleFind& find) {
     record["size"] = find.size;
     record["bold"] = find.bold;
     record["line_end"] = find.line_end;
+    record["set_apart"] = find.set_apart;
     record["number"] = find.number;
     record["boxes"] = std::move(boxes);
     return record;
 }
 
 TitleFind find_from(const Json& record) {
-    fields::require_keys(record, {"title", "line", "top", "size", "bold", "line_end", "number", "boxes"}, "find");
+    fields::require_keys(record, {"title", "line", "top", "size", "bold", "line_end", "set_apart", "number", "boxes"}, "find");
     TitleFind find;
     find.title = fields::whole(record["title"], "title index", 0, MAX_BOOKMARKS - 1);
     find.line = fields::whole(record["line"], "line index", 0, MAX_PAGE_WORDS);
@@ -96,6 +112,7 @@ TitleFind find_from(const Json& record) {
     find.size = fields::finite(record["size"], "font size");
     find.bold = fields::truth(record["bold"], "bold");
     find.line_end = fields::truth(record["line_end"], "line end");
+    find.set_apart = fields::truth(record["set_apart"], "set apart");
     find.number = fields::truth(record["number"], "number");
     const Json& boxes = fields::list(record["boxes"], "boxes");
     if (boxes.size() > static_cast<std::size_t>(MAX_PAGE_WORDS)) throw std::invalid_argument("A find has too many boxes.");
@@ -135,13 +152,18 @@ PageFindings find_titles(const PageText& page, const TitleSet& titles) {
         const PageLine& line = page.lines[l];
         line_first.push_back(tokens.size());
         bool only_numbering = true;
-        for (const PageWord& word : line.words) {
+        for (std::size_t w = 0; w < line.words.size(); ++w) {
+            const PageWord& word = line.words[w];
             sources.push_back(&word);
-            for (TextWord& cut : text_words(word.text)) {
-                Token token{std::move(cut.word), static_cast<int>(l), static_cast<int>(sources.size() - 1), only_numbering,
+            const std::size_t before = tokens.size();
+            for (std::string& cut : text_words(word.text)) {
+                Token token{std::move(cut), static_cast<int>(l), static_cast<int>(sources.size() - 1), only_numbering,
                             false};
                 only_numbering = only_numbering && numbering_word(token.word);
                 tokens.push_back(std::move(token));
+            }
+            if (tokens.size() > before && w + 1 < line.words.size() && one_word(word, line.words[w + 1])) {
+                tokens.back().joins = true;
             }
         }
         const bool continued = l + 1 < page.lines.size() && page.lines[l + 1].block == line.block;
@@ -182,6 +204,12 @@ PageFindings find_titles(const PageText& page, const TitleSet& titles) {
                     find.bold = find.bold && word.bold;
                 }
                 find.top = find.boxes.front().y0;
+                find.set_apart = find.line_end;
+                if (!find.line_end) {
+                    const PageWord& last = *sources[static_cast<std::size_t>(last_source)];
+                    const PageWord& after = *sources[static_cast<std::size_t>(tokens[end].source)];
+                    find.set_apart = std::abs(after.size - last.size) > SAME_SIZE || after.bold != last.bold;
+                }
                 if (!wanted.number.empty()) {
                     // The numbering of a heading may stand on a line of its own just before it.
                     std::vector<std::string> number = line_number(tokens, line_first[static_cast<std::size_t>(find.line)]);

@@ -14,7 +14,8 @@
 // JSON form of a page's findings, keys in this order:
 //   {"page": 12, "width": 612, "height": 792, "lines": 48, "body_size": 10,
 //    "finds": [{"title": 3, "line": 5, "top": 90.5, "size": 14.35, "bold": true,
-//               "line_end": true, "number": true, "boxes": [[72, 90.5, 141.2, 104.8]]}]}
+//               "line_end": true, "set_apart": true, "number": true,
+//               "boxes": [[72, 90.5, 141.2, 104.8]]}]}
 
 #include "core/page_text.h"
 #include "core/text_words.h"
@@ -38,6 +39,9 @@ struct TitleFind {
     double size = 0;    // largest font size among its words
     bool bold = false;  // every word of it bold
     bool line_end = false;  // it ends its line: nothing follows on the line it ends on
+    // What follows it on its line, if anything, is set in another size or weight: a run-in
+    // heading, and not the beginning of a longer heading or of a line of a listing.
+    bool set_apart = false;
     bool number = false;    // the title has numbering and the line's numbering is the same
     std::vector<TextBox> boxes;  // of the page words it is made of, in order
 

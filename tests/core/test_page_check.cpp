@@ -1,0 +1,205 @@
+// The page check over whole small documents: statuses, found pages, and proposals that follow
+// pages inserted and removed without ever settling on a page the title is not found on.
+#include "core/page_check.h"
+
+#include "core/page_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ostrevane::core {
+namespace {
+
+using testing::LineSpec;
+using Page = std::vector<LineSpec>;  // empty: a page without text
+
+const Page BODY = {
+    {"Running text of the chapter goes on here for a full line of words,"},
+    {"and then some more of it so that the body text has its own size"},
+    {"which is smaller than the size of every heading in this document."},
+};
+
+Page chapter(const std::string& heading) {
+    Page page = {{heading, 18, true}};
+    page.insert(page.end(), BODY.begin(), BODY.end());
+    return page;
+}
+
+Page body() { return BODY; }
+
+std::vector<RowCheck> checked(const std::vector<Page>& document, const std::vector<CheckRow>& rows) {
+    const TitleSet titles(distinct_titles(rows).titles);
+    std::vector<PageFindings> pages;
+    for (std::size_t p = 0; p < document.size(); ++p) {
+        pages.push_back(find_titles(testing::text_page(static_cast<int>(p + 1), document[p]), titles));
+    }
+    return check_rows(rows, pages);
+}
+
+struct Expected {
+    CheckStatus status;
+    std::vector<int> found;
+    std::optional<int> proposed;
+};
+
+void expect_checks(const std::vector<RowCheck>& checks, const std::vector<Expected>& expected) {
+    ASSERT_EQ(checks.size(), expected.size());
+    for (std::size_t r = 0; r < checks.size(); ++r) {
+        SCOPED_TRACE("row " + std::to_string(r + 1) + " " + checks[r].title);
+        EXPECT_EQ(checks[r].row, static_cast<int>(r + 1));
+        EXPECT_EQ(status_name(checks[r].status), std::string(status_name(expected[r].status)));
+        EXPECT_EQ(checks[r].found_pages, expected[r].found);
+        EXPECT_EQ(checks[r].proposed_page, expected[r].proposed);
+    }
+}
+
+// Title page, contents, four chapters.
+std::vector<Page> book() {
+    return {
+        {{"A Small Book", 24, true}},
+        {{"Contents", 18, true},
+         {"1 Introduction 3"},
+         {"2 Methods 4"},
+         {"3 Results 5"},
+         {"4 Discussion 6"}},
+        chapter("1 Introduction"),
+        chapter("2 Methods"),
+        chapter("3 Results"),
+        chapter("4 Discussion"),
+    };
+}
+
+const std::vector<CheckRow> BOOK_ROWS = {{"1 Introduction", 3}, {"2 Methods", 4}, {"3 Results", 5}, {"4 Discussion", 6}};
+
+TEST(PageCheck, AnUnchangedDocumentIsOnItsPagesAndItsContentsPageCountsForNothing) {
+    expect_checks(checked(book(), BOOK_ROWS), {{CheckStatus::on_page, {3}, 3},
+                                               {CheckStatus::on_page, {4}, 4},
+                                               {CheckStatus::on_page, {5}, 5},
+                                               {CheckStatus::on_page, {6}, 6}});
+}
+
+TEST(PageCheck, PagesInsertedAndRemovedAreFollowedRowByRow) {
+    std::vector<Page> revised = book();
+    // Two new pages after the methods, and the contents page gone.
+    revised.insert(revised.begin() + 4, {body(), body()});
+    revised.erase(revised.begin() + 1);
+    expect_checks(checked(revised, BOOK_ROWS), {{CheckStatus::elsewhere, {2}, 2},
+                                                {CheckStatus::elsewhere, {3}, 3},
+                                                {CheckStatus::elsewhere, {6}, 6},
+                                                {CheckStatus::elsewhere, {7}, 7}});
+}
+
+TEST(PageCheck, ARunningHeaderIsNoHeading) {
+    std::vector<Page> document = book();
+    for (int p : {4, 5}) document[static_cast<std::size_t>(p)].insert(document[static_cast<std::size_t>(p)].begin(), {"2 Methods"});
+    document.push_back(body());
+    document.back().insert(document.back().begin(), {"2 Methods"});
+    const std::vector<RowCheck> checks = checked(document, {{"2 Methods", 5}});
+    expect_checks(checks, {{CheckStatus::elsewhere, {4}, 4}});
+    ASSERT_TRUE(checks[0].proposed_marks);
+    EXPECT_EQ(checks[0].proposed_marks->page, 4);
+    EXPECT_EQ(checks[0].proposed_marks->boxes.size(), 1u);
+    EXPECT_FALSE(checks[0].page_marks);
+}
+
+TEST(PageCheck, ARepeatedTitleIsPlacedBetweenItsNeighbours) {
+    const std::vector<Page> revised = {
+        chapter("1 Alpha"), chapter("Exercises"), body(),  // a page inserted here
+        chapter("2 Beta"),  chapter("Exercises"), chapter("3 Gamma"), chapter("Exercises"),
+    };
+    const std::vector<CheckRow> rows = {{"1 Alpha", 1}, {"Exercises", 2}, {"2 Beta", 3}, {"Exercises", 4},
+                                        {"3 Gamma", 5}, {"Exercises", 6}};
+    expect_checks(checked(revised, rows), {{CheckStatus::on_page, {1}, 1},
+                                           {CheckStatus::on_page, {2, 5, 7}, 2},
+                                           {CheckStatus::elsewhere, {4}, 4},
+                                           {CheckStatus::elsewhere, {2, 5, 7}, 5},
+                                           {CheckStatus::elsewhere, {6}, 6},
+                                           {CheckStatus::elsewhere, {2, 5, 7}, 7}});
+}
+
+TEST(PageCheck, RowsWithoutAConfidentPageKeepTheirPageAndAreFlagged) {
+    const std::vector<Page> document = {
+        chapter("1 Alpha"), chapter("2 Beta"), {}, chapter("3 Gamma"), chapter("Notes"), chapter("Notes"),
+        chapter("4 Delta"), chapter("2 Beta"),
+    };
+    const std::vector<CheckRow> rows = {
+        {"1 Alpha", 1},      // on its page
+        {"Missing", 2},      // found nowhere
+        {"2 Beta", 3},       // its page has no text; found on 2 and, out of order, on 8
+        {"3 Gamma", 4},      // on its page
+        {"Notes", 4},        // two pages between its neighbours, neither keeps their shift
+        {"4 Delta", 7},      // on its page
+    };
+    expect_checks(checked(document, rows), {{CheckStatus::on_page, {1}, 1},
+                                            {CheckStatus::not_found, {}, std::nullopt},
+                                            {CheckStatus::no_text, {2, 8}, 2},
+                                            {CheckStatus::on_page, {4}, 4},
+                                            {CheckStatus::elsewhere, {5, 6}, std::nullopt},
+                                            {CheckStatus::on_page, {7}, 7}});
+}
+
+TEST(PageCheck, ATitleTooShortToProveIsCheckedButNeverProposed) {
+    const std::vector<Page> document = {chapter("1 Alpha"), chapter("B"), chapter("C"), chapter("2 Beta")};
+    expect_checks(checked(document, {{"1 Alpha", 1}, {"B", 2}, {"C", 2}, {"2 Beta", 4}}),
+                  {{CheckStatus::on_page, {1}, 1},
+                   {CheckStatus::on_page, {2}, std::nullopt},
+                   {CheckStatus::elsewhere, {3}, std::nullopt},
+                   {CheckStatus::on_page, {4}, 4}});
+}
+
+TEST(PageCheck, AnAnchorOutOfPageOrderIsNotTrusted) {
+    const std::vector<Page> document = {
+        chapter("1 Alpha"), chapter("3 Gamma"), chapter("4 Delta"), body(), chapter("2 Beta"),
+    };
+    const std::vector<CheckRow> rows = {{"1 Alpha", 1}, {"2 Beta", 2}, {"3 Gamma", 2}, {"4 Delta", 3}};
+    expect_checks(checked(document, rows), {{CheckStatus::on_page, {1}, 1},
+                                            {CheckStatus::elsewhere, {5}, std::nullopt},
+                                            {CheckStatus::on_page, {2}, 2},
+                                            {CheckStatus::on_page, {3}, 3}});
+}
+
+TEST(PageCheck, TheMarksAreTheTitlesWordsOnThePlannedPage) {
+    const std::vector<RowCheck> checks = checked(book(), {{"2 Methods", 4}});
+    ASSERT_TRUE(checks[0].page_marks);
+    EXPECT_EQ(checks[0].page_marks->page, 4);
+    EXPECT_EQ(checks[0].page_marks->width, 612);
+    EXPECT_EQ(checks[0].page_marks->height, 792);
+    // "2" is numbering; the title's one word is marked.
+    ASSERT_EQ(checks[0].page_marks->boxes.size(), 1u);
+    EXPECT_EQ(checks[0].page_marks->boxes[0].y0, 72);
+    EXPECT_FALSE(checks[0].proposed_marks);
+}
+
+TEST(PageCheck, TheRecordOfARow) {
+    std::vector<Page> revised = book();
+    revised.insert(revised.begin() + 2, body());
+    const std::vector<RowCheck> checks = checked(revised, {{"1 Introduction", 3}, {"Missing", 2}});
+    EXPECT_EQ(check_record(checks[0]).dump(),
+              R"({"row":1,"title":"1 Introduction","page":3,"status":"elsewhere","found_pages":[4],"proposed_page":4})");
+    EXPECT_EQ(check_record(checks[1]).dump(),
+              R"({"row":2,"title":"Missing","page":2,"status":"not_found","found_pages":[],"proposed_page":null})");
+}
+
+TEST(PageCheck, DistinctTitlesAreSearchedOnce) {
+    const TitleList list = distinct_titles({{"A", 1}, {"B", 2}, {"A", 3}});
+    EXPECT_EQ(list.titles, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(list.of_row, (std::vector<int>{0, 1, 0}));
+}
+
+TEST(PageCheck, FindingsThatDoNotFitAreRefused) {
+    const TitleSet titles({"A"});
+    const PageFindings first = find_titles(testing::text_page(1, {{"A", 18}}), titles);
+    PageFindings skipped = find_titles(testing::text_page(3, {{"A", 18}}), titles);
+    EXPECT_THROW(check_rows({{"A", 1}}, {first, skipped}), std::invalid_argument);
+    EXPECT_THROW(check_rows({{"A", 3}}, {first}), std::invalid_argument);
+    PageFindings stranger = first;
+    stranger.finds[0].title = 1;
+    EXPECT_THROW(check_rows({{"A", 1}}, {stranger}), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace ostrevane::core
