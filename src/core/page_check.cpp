@@ -56,13 +56,13 @@ int heading_score(const TitleFind& find, double body) {
 // Pages that list many of the titles: a table of contents, an index, a list of figures. Only
 // finds that look like headings count: running text that happens to begin lines with a few
 // short titles lists nothing.
-std::vector<bool> list_pages(const std::vector<PageFindings>& pages) {
+std::vector<bool> list_pages(const std::vector<PageFindings>& pages, double document) {
     std::vector<bool> listing(pages.size(), false);
     for (std::size_t p = 0; p < pages.size(); ++p) {
         std::set<int> titles;
         std::set<int> lines;
         for (const TitleFind& find : pages[p].finds) {
-            if (!heading_like(find, pages[p].body_size)) continue;
+            if (!heading_like(find, std::max(pages[p].body_size, document))) continue;
             titles.insert(find.title);
             lines.insert(find.line);
         }
@@ -72,18 +72,33 @@ std::vector<bool> list_pages(const std::vector<PageFindings>& pages) {
     return listing;
 }
 
+// The font size of most lines of the document: a page set smaller (an index, notes) does not
+// make its running header a heading.
+double document_body(const std::vector<PageFindings>& pages) {
+    std::map<double, long> lines;
+    for (const PageFindings& page : pages) lines[page.body_size] += page.lines;
+    double best = 0;
+    long most = 0;
+    for (const auto& [size, count] : lines) {
+        if (count > most) best = size, most = count;
+    }
+    return best;
+}
+
 // Per title, the finds that count as the title found, by page.
 std::vector<std::vector<Found>> found_by_title(const std::vector<PageFindings>& pages, std::size_t titles) {
     std::vector<std::vector<Found>> all(titles);
-    const std::vector<bool> listing = list_pages(pages);
+    const double document = document_body(pages);
+    const std::vector<bool> listing = list_pages(pages, document);
     for (const PageFindings& page : pages) {
+        const double body = std::max(page.body_size, document);
         for (const TitleFind& find : page.finds) {
             if (find.title < 0 || static_cast<std::size_t>(find.title) >= titles) {
                 throw std::invalid_argument("A find names a title that was not searched.");
             }
-            if (!heading_like(find, page.body_size)) continue;
-            if (listing[static_cast<std::size_t>(page.page - 1)] && !(find.size >= page.body_size * LIST_HEADING)) continue;
-            all[static_cast<std::size_t>(find.title)].push_back(Found{page.page, &find, heading_score(find, page.body_size), larger(find, page.body_size)});
+            if (!heading_like(find, body)) continue;
+            if (listing[static_cast<std::size_t>(page.page - 1)] && !(find.size >= body * LIST_HEADING)) continue;
+            all[static_cast<std::size_t>(find.title)].push_back(Found{page.page, &find, heading_score(find, body), larger(find, body)});
         }
     }
     // Running headers: the same title at the same place in the same size on a nearby page, not
@@ -230,8 +245,28 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         checks.push_back(std::move(check));
     }
 
-    // Each row between two kept anchors may only lie between their pages.
-    const std::vector<Anchor> kept = ordered_anchors(anchors, page_count);
+    // Of the anchors that keep page order, one whose shift (found page less planned page)
+    // differs from the shift the anchors around it agree on is dropped: pages moved for one row
+    // alone is what a coincidence looks like, not an edit. At either end, the two nearest
+    // anchors on the one side must agree.
+    const std::vector<Anchor> ordered = ordered_anchors(anchors, page_count);
+    auto shift = [&](const Anchor& anchor) { return anchor.page - rows[anchor.row].page; };
+    std::vector<Anchor> kept;
+    for (std::size_t i = 0; i < ordered.size(); ++i) {
+        std::optional<std::pair<std::size_t, std::size_t>> around;
+        if (i > 0 && i + 1 < ordered.size()) {
+            around = std::pair{i - 1, i + 1};
+        } else if (i == 0 && ordered.size() >= 3) {
+            around = std::pair{std::size_t{1}, std::size_t{2}};
+        } else if (i >= 2 && i + 1 == ordered.size()) {
+            around = std::pair{i - 2, i - 1};
+        }
+        const bool agreeing = around && shift(ordered[around->first]) == shift(ordered[around->second]);
+        if (!agreeing || shift(ordered[around->first]) == shift(ordered[i])) kept.push_back(ordered[i]);
+    }
+
+    // Every other row lies between the kept anchors around it, and keeps the shift of one of
+    // them, unless they disagree (an edit lies between them) and one page alone lies there.
     std::size_t next = 0;  // the first kept anchor at or after the row
     for (std::size_t r = 0; r < checks.size(); ++r) {
         while (next < kept.size() && kept[next].row < r) ++next;
@@ -245,18 +280,17 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
             const int high = after ? after->page : page_count;
             const auto first = std::lower_bound(check.found_pages.begin(), check.found_pages.end(), low);
             const auto last = std::upper_bound(check.found_pages.begin(), check.found_pages.end(), high);
-            if (last - first == 1) {
+            std::set<int> shifts;
+            if (before) shifts.insert(shift(*before));
+            if (after) shifts.insert(shift(*after));
+            std::vector<int> keeping;
+            for (auto page = first; page != last; ++page) {
+                if (shifts.contains(*page - check.page)) keeping.push_back(*page);
+            }
+            if (keeping.size() == 1) {
+                check.proposed_page = keeping.front();
+            } else if (keeping.empty() && last - first == 1 && shifts.size() != 1) {
                 check.proposed_page = *first;
-            } else if (last - first > 1) {
-                // Of several, the one page that keeps the shift of an anchor around the row.
-                std::set<int> shifted;
-                if (before) shifted.insert(check.page + before->page - rows[before->row].page);
-                if (after) shifted.insert(check.page + after->page - rows[after->row].page);
-                std::vector<int> keeping;
-                for (auto page = first; page != last; ++page) {
-                    if (shifted.contains(*page)) keeping.push_back(*page);
-                }
-                if (keeping.size() == 1) check.proposed_page = keeping.front();
             }
         }
         if (check.proposed_page && *check.proposed_page != check.page) {

@@ -22,11 +22,13 @@ void require_keys(const Json& record, std::initializer_list<const char*> keys, c
 
 int whole(const Json& value, const char* what, std::int64_t least, std::int64_t most) {
     if (!value.is_number_integer()) refuse(what, "a whole number");
-    const bool unsigned_number = value.is_number_unsigned();
-    const bool above = unsigned_number ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(most)
-                                       : value.get<std::int64_t>() > most;
-    const bool below = !unsigned_number && value.get<std::int64_t>() < least;
-    if (above || below) {
+    // A whole number read from JSON text without a sign is unsigned, and may be too large for a
+    // signed one.
+    const bool outside = value.is_number_unsigned()
+                             ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(most) ||
+                                   (least > 0 && value.get<std::uint64_t>() < static_cast<std::uint64_t>(least))
+                             : value.get<std::int64_t>() > most || value.get<std::int64_t>() < least;
+    if (outside) {
         throw std::invalid_argument(std::string("The ") + what + " must lie between " + std::to_string(least) +
                                     " and " + std::to_string(most) + ".");
     }

@@ -129,14 +129,14 @@ TEST(PageCheck, RowsWithoutAConfidentPageKeepTheirPageAndAreFlagged) {
     const std::vector<CheckRow> rows = {
         {"1 Alpha", 1},      // on its page
         {"Missing", 2},      // found nowhere
-        {"2 Beta", 3},       // its page has no text; found on 2 and, out of order, on 8
+        {"2 Beta", 3},       // its page has no text; found on 2, which breaks the shift around it, and on 8
         {"3 Gamma", 4},      // on its page
         {"Notes", 4},        // two pages between its neighbours, neither keeps their shift
         {"4 Delta", 7},      // on its page
     };
     expect_checks(checked(document, rows), {{CheckStatus::on_page, {1}, 1},
                                             {CheckStatus::not_found, {}, std::nullopt},
-                                            {CheckStatus::no_text, {2, 8}, 2},
+                                            {CheckStatus::no_text, {2, 8}, std::nullopt},
                                             {CheckStatus::on_page, {4}, 4},
                                             {CheckStatus::elsewhere, {5, 6}, std::nullopt},
                                             {CheckStatus::on_page, {7}, 7}});
@@ -160,6 +160,21 @@ TEST(PageCheck, AnAnchorOutOfPageOrderIsNotTrusted) {
                                             {CheckStatus::elsewhere, {5}, std::nullopt},
                                             {CheckStatus::on_page, {2}, 2},
                                             {CheckStatus::on_page, {3}, 3}});
+}
+
+TEST(PageCheck, AFindOnThePlannedPageThatBreaksTheShiftAroundItIsACoincidence) {
+    // Two pages inserted at the front; the first chapter has an overview of its own, on the
+    // page where the overview row used to be.
+    Page alpha = chapter("1 Alpha");
+    alpha.push_back({"Overview", 18, true});
+    const std::vector<Page> revised = {body(), body(), alpha, chapter("2 Beta"), chapter("Overview"), chapter("3 Gamma"),
+                                       chapter("4 Delta")};
+    const std::vector<CheckRow> rows = {{"1 Alpha", 1}, {"2 Beta", 2}, {"Overview", 3}, {"3 Gamma", 4}, {"4 Delta", 5}};
+    expect_checks(checked(revised, rows), {{CheckStatus::elsewhere, {3}, 3},
+                                           {CheckStatus::elsewhere, {4}, 4},
+                                           {CheckStatus::on_page, {3, 5}, 5},
+                                           {CheckStatus::elsewhere, {6}, 6},
+                                           {CheckStatus::elsewhere, {7}, 7}});
 }
 
 TEST(PageCheck, TheMarksAreTheTitlesWordsOnThePlannedPage) {
