@@ -5,8 +5,11 @@
 #include "cli/run_worker.h"
 #include "core/files.h"
 #include "core/json_text.h"
+#include "core/page_check.h"
 #include "core/rows.h"
 #include "core/utf8.h"
+#include "pagetext/text_operations.h"
+#include "pagetext/title_check.h"
 #include "platform/platform.h"
 #include "publication/publication.h"
 #include "worker/offset_text.h"
@@ -40,9 +43,13 @@ constexpr const char* USAGE =
     "  plan TARGET.pdf ROWS [--offset N]      print the replacement plan; ROWS is .csv or .json\n"
     "  save TARGET.pdf ROWS OUT.pdf [--offset N]\n"
     "                                         write a new PDF with the rows as its bookmarks\n"
+    "  check TARGET.pdf ROWS [--offset N]     print, per row, whether its title is on its page\n"
+    "  propose TARGET.pdf ROWS OUT.csv|OUT.json [--offset N]\n"
+    "                                         write the rows with the pages their titles were\n"
+    "                                         found on, and print the check\n"
     "\n"
     "Nothing is ever overwritten. Exit status: 0 done, 1 refused (the reason on standard\n"
-    "error), 2 wrong usage.\n";
+    "error), 2 wrong usage, 3 checked, and some title is not on its page.\n";
 
 constexpr const char* OUTPUT_EXISTS = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
 constexpr const char* ROWS_NOT_JSON = "The rows file is not valid JSON.";
@@ -79,7 +86,8 @@ Command parse_arguments(const std::vector<std::string>& args) {
         bool offset;
     };
     static constexpr Shape shapes[] = {
-        {"read", 1, false}, {"load-csv", 1, false}, {"export-csv", 2, false}, {"plan", 2, true}, {"save", 3, true}};
+        {"read", 1, false}, {"load-csv", 1, false}, {"export-csv", 2, false}, {"plan", 2, true},
+        {"save", 3, true},  {"check", 2, true},     {"propose", 3, true}};
     const Shape* shape = nullptr;
     for (const Shape& s : shapes) {
         if (command.name == s.name) shape = &s;
@@ -110,9 +118,11 @@ Command parse_arguments(const std::vector<std::string>& args) {
     if (command.name == "export-csv" && !is_one_of(lower_extension(command.paths[0]), {".pdf", ".csv", ".json"})) {
         throw UsageError{"SOURCE must be a .pdf, .csv or .json file"};
     }
-    if ((command.name == "plan" || command.name == "save") &&
-        !is_one_of(lower_extension(command.paths[1]), {".csv", ".json"})) {
+    if (shape->offset && !is_one_of(lower_extension(command.paths[1]), {".csv", ".json"})) {
         throw UsageError{"ROWS must be a .csv or .json file"};
+    }
+    if (command.name == "propose" && !is_one_of(lower_extension(command.paths[2]), {".csv", ".json"})) {
+        throw UsageError{"OUT must be a .csv or .json file"};
     }
     return command;
 }
@@ -189,31 +199,67 @@ std::int64_t offset_of(const Command& command) {
     return ostrevane::worker::parse_offset(*command.offset);
 }
 
-Json run_command(const Command& command) {
+// Each row's title checked against the planned target's text, one worker per range of pages.
+std::vector<ostrevane::core::RowCheck> checked(const Json& plan) {
+    ostrevane::pagetext::TitleCheck check = ostrevane::pagetext::TitleCheck::of_plan(plan);
+    for (std::size_t i = 0; i < check.jobs().size(); ++i) {
+        check.take(i, run_worker(check.jobs()[i].operation, check.jobs()[i].args));
+    }
+    return check.result();
+}
+
+// The exit status of a check that ran: some title not on its page is worth a status of its own.
+constexpr int NOT_ALL_ON_PAGE = 3;
+
+struct Outcome {
+    Json output;
+    int status = 0;
+};
+
+Outcome check_command(const Command& command, Json plan) {
+    using namespace ostrevane::core;
+    const std::vector<RowCheck> checks = checked(plan);
+    Outcome outcome{Json::array(), 0};
+    for (const RowCheck& check : checks) {
+        outcome.output.push_back(check_record(check));
+        if (check.status != CheckStatus::on_page) outcome.status = NOT_ALL_ON_PAGE;
+    }
+    if (command.name == "propose") {
+        const Json rows = row_records(with_proposals(_validate_rows(plan["rows"]), checks));
+        const bool csv = lower_extension(command.paths[2]) == ".csv";
+        write_staged(csv ? "export_csv_stage" : "export_json_stage", Json::array({rows}), command.paths[2],
+                     csv ? ".csv" : ".json");
+    }
+    return outcome;
+}
+
+Outcome run_command(const Command& command) {
     const auto& p = command.paths;
     // Paths go to workers as JSON text: a name that is not text is refused here, before any
     // request is made.
     for (const std::string& path : p) {
         if (!ostrevane::core::is_strict_utf8(path)) throw PatchError(ostrevane::core::NAME_NOT_TEXT);
     }
-    if (command.name == "read") return run_worker("read_pdf", Json::array({p[0]}));
-    if (command.name == "load-csv") return run_worker("load_csv", Json::array({p[0]}));
+    if (command.name == "read") return {run_worker("read_pdf", Json::array({p[0]}))};
+    if (command.name == "load-csv") return {run_worker("load_csv", Json::array({p[0]}))};
     if (command.name == "export-csv") {
         Json rows = rows_from(p[0]);
-        return write_staged("export_csv_stage", Json::array({std::move(rows)}), p[1], ".csv");
+        return {write_staged("export_csv_stage", Json::array({std::move(rows)}), p[1], ".csv")};
     }
-    // plan and save
+    // plan, save, check and propose
     const std::int64_t offset = offset_of(command);
     Json rows = rows_from(p[1]);
     Json plan = run_worker("build_plan", Json::array({p[0], std::move(rows), offset}));
-    if (command.name == "plan") return plan;
-    return write_staged("apply_plan", Json::array({std::move(plan)}), p[2], ".pdf");
+    if (command.name == "plan") return {plan};
+    if (command.name == "check" || command.name == "propose") return check_command(command, std::move(plan));
+    return {write_staged("apply_plan", Json::array({std::move(plan)}), p[2], ".pdf")};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (auto code = ostrevane::worker::run_if_worker_child(argc, argv)) return *code;
+    // Its worker children also read page text.
+    if (auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::pagetext::operations())) return *code;
     // Output and sentences are the same bytes on every system: UTF-8, lines ended by a line feed.
     ostrevane::platform::binary_standard_streams();
     ostrevane::platform::utf8_console();
@@ -229,10 +275,14 @@ int main(int argc, char** argv) {
         const Command command = parse_arguments(args);
         // An interrupted command stops its worker and removes its stage before it ends.
         ostrevane::core::guarded(UNEXPECTED_FAILURE, [] { ostrevane::platform::watch_interrupts(); });
-        const std::string output =
-            ostrevane::core::guarded(UNEXPECTED_FAILURE, [&] { return run_command(command).dump(2); });
+        int status = 0;
+        const std::string output = ostrevane::core::guarded(UNEXPECTED_FAILURE, [&] {
+            Outcome outcome = run_command(command);
+            status = outcome.status;
+            return outcome.output.dump(2);
+        });
         std::cout << output << '\n';
-        return 0;
+        return status;
     } catch (const UsageError& usage) {
         std::cerr << "ostrevane-cli: " << usage.problem << "\n\n" << USAGE;
         return 2;

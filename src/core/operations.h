@@ -7,4 +7,5 @@
 #include "core/extraction.h"
 #include "core/plan.h"
 #include "core/replace.h"
+#include "core/rows_json.h"
 #include "core/values.h"

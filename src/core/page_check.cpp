@@ -301,6 +301,14 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
     return checks;
 }
 
+Rows with_proposals(Rows rows, const std::vector<RowCheck>& checks) {
+    if (rows.size() != checks.size()) throw std::invalid_argument("The checks are not of these rows.");
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        if (checks[r].proposed_page) rows[r].page = *checks[r].proposed_page;
+    }
+    return rows;
+}
+
 Json check_record(const RowCheck& check) {
     Json record = Json::object();
     record["row"] = check.row;

@@ -25,6 +25,7 @@
 // its heading from other lines that begin alike ("B", "Go") is checked but never proposed.
 
 #include "core/page_text.h"
+#include "core/rows.h"
 #include "core/title_finding.h"
 #include "core/values.h"
 
@@ -79,6 +80,10 @@ struct RowCheck {
 // not cover pages 1..N in order, name a title that was not searched, or a row's page lies
 // outside 1..N.
 std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::vector<PageFindings>& pages);
+
+// The rows with every proposed page applied, the other rows unchanged. `rows` are the rows that
+// were checked, in the same order as `checks`.
+Rows with_proposals(Rows rows, const std::vector<RowCheck>& checks);
 
 // The record the command line prints for a row, keys in this order: "row", "title", "page",
 // "status", "found_pages", "proposed_page" (a whole number or null).

@@ -95,6 +95,10 @@ Json dispatch(const std::string& operation, const Json& args, const ExtraOperati
         fit_arguments(operation, args, 2, 2);
         return core::export_csv_stage(args[0], args[1]);
     }
+    if (operation == "export_json_stage") {
+        fit_arguments(operation, args, 2, 2);
+        return core::export_json_stage(args[0], args[1]);
+    }
     if (const auto offered = extra.find(operation); offered != extra.end() && offered->second) {
         return offered->second(args);
     }

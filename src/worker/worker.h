@@ -36,9 +36,9 @@ inline constexpr const char* OVER_TIME =
 inline constexpr const char* ENDED_WITHOUT_MESSAGE = "The file worker stopped unexpectedly. No final file was published.";
 inline constexpr const char* EXITED_ABNORMALLY = "The worker exited abnormally. No final file was published.";
 
-// An operation that one executable offers beside the five of the core (the window's page
-// render, which needs libraries the command line must not carry). It takes the argument list
-// and fails the way a core operation does; the five core names cannot be taken by one.
+// An operation that one executable offers beside the six of the core (the page render and the
+// page text, which need libraries not every executable carries). It takes the argument list
+// and fails the way a core operation does; the core names cannot be taken by one.
 using Operation = std::function<Json(const Json& args)>;
 using ExtraOperations = std::map<std::string, Operation, std::less<>>;
 

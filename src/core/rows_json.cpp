@@ -1,0 +1,36 @@
+#include "core/rows_json.h"
+
+#include "core/digest.h"
+#include "core/errors.h"
+#include "core/exclusive_write.h"
+#include "core/files.h"
+#include "core/json_text.h"
+#include "core/rows.h"
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+namespace ostrevane::core {
+
+Json export_json_stage(const Json& rows, const Json& path) {
+    const Rows snapshot = _validate_rows(rows);
+    const std::filesystem::path output = _path(path);
+    _exclusive_write(output, row_records(snapshot).dump(2) + "\n");
+    // The stage is only worth publishing if it reads back as the very rows it was made from.
+    const Bytes data = _bytes(output);
+    const auto parsed = parse_json(data.view());
+    if (!std::holds_alternative<Json>(parsed) ||
+        guarded(JSON_ROUND_TRIP, [&] { return _validate_rows(std::get<Json>(parsed)); }) != snapshot) {
+        throw PatchError(JSON_ROUND_TRIP);
+    }
+    Json result = Json::object();
+    result["output_path"] = utf8_from_path(output);
+    result["sha256"] = sha256_hex(data);
+    result["bytes"] = static_cast<std::int64_t>(data.size());
+    result["row_count"] = static_cast<std::int64_t>(snapshot.size());
+    result["kind"] = "JSON";
+    return result;
+}
+
+}  // namespace ostrevane::core
