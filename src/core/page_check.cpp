@@ -25,7 +25,8 @@ constexpr int LIST_TITLES = 4;
 constexpr double LIST_SHARE = 0.25;
 constexpr double LIST_HEADING = 1.2;
 // A title whose words have fewer letters and digits than this in all ("B", "Go", "2") may
-// begin many lines that are no heading of it: it is checked, but never proposed.
+// begin many lines that are no heading of it: it is never an anchor, and is proposed only on a
+// page that keeps the shift of an anchor next to it.
 constexpr std::size_t PROVABLE_LENGTH = 3;
 // Weights of the anchors: a title found on its planned page outweighs one found on one page.
 constexpr int ON_PAGE_WEIGHT = 3;
@@ -273,7 +274,8 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         RowCheck& check = checks[r];
         if (next < kept.size() && kept[next].row == r) {
             check.proposed_page = kept[next].page;
-        } else if (provable_title[static_cast<std::size_t>(list.of_row[r])]) {
+        } else {
+            const bool provable_alone = provable_title[static_cast<std::size_t>(list.of_row[r])];
             const Anchor* before = next > 0 ? &kept[next - 1] : nullptr;
             const Anchor* after = next < kept.size() ? &kept[next] : nullptr;
             const int low = before ? before->page : 1;
@@ -289,7 +291,7 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
             }
             if (keeping.size() == 1) {
                 check.proposed_page = keeping.front();
-            } else if (keeping.empty() && last - first == 1 && shifts.size() != 1) {
+            } else if (provable_alone && keeping.empty() && last - first == 1 && shifts.size() != 1) {
                 check.proposed_page = *first;
             }
         }

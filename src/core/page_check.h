@@ -22,7 +22,8 @@
 // or removed anywhere are followed so, row by row, without one offset for all. A row without
 // such a page gets no proposal: it keeps its page and is
 // flagged. A proposal is always a page on which the title is found. A title too short to tell
-// its heading from other lines that begin alike ("B", "Go") is checked but never proposed.
+// its heading from other lines that begin alike ("B", "Go") is never an anchor, and is
+// proposed only on a page that keeps the shift of an anchor next to it.
 
 #include "core/page_text.h"
 #include "core/rows.h"

@@ -7,6 +7,7 @@
 #include "publication/publication.h"
 #include "worker/offset_text.h"
 
+#include "cli/cli_run.h"
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
 
@@ -24,49 +25,6 @@ namespace fs = std::filesystem;
 using core::Json;
 using testing::read_file;
 using testing::TempDir;
-
-struct CliRun {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun run_program(const fs::path& program, const std::vector<std::string>& args) {
-    using Clock = std::chrono::steady_clock;
-    TempDir scratch;
-    const fs::path errors = scratch / "stderr.txt";
-    auto process = platform::ChildProcess::start(program, args, std::string(), &errors);
-    CliRun run;
-    const auto give_up = Clock::now() + std::chrono::minutes(2);
-    while (process->read_output(run.out) && Clock::now() < give_up) process->wait_output(std::chrono::seconds(1));
-    EXPECT_TRUE(process->wait(std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now())));
-    run.exit_code = process->exit_code().value_or(-1);
-    run.err = read_file(errors);
-    return run;
-}
-
-CliRun cli(const std::vector<std::string>& args) { return run_program(OSTREVANE_CLI, args); }
-
-#ifndef _WIN32
-// The same run from `folder`, whose name need not be text: a shell enters it and then becomes
-// the command line.
-CliRun cli_in(const fs::path& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> shell_args{"-c", "cd \"$0\" && exec \"$@\"", folder.string(), OSTREVANE_CLI};
-    shell_args.insert(shell_args.end(), args.begin(), args.end());
-    return run_program("/bin/sh", shell_args);
-}
-#endif
-
-Json out_json(const CliRun& run) {
-    Json value = Json::parse(run.out, nullptr, false);
-    EXPECT_FALSE(value.is_discarded()) << run.out << run.err;
-    return value;
-}
-
-Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
-         bool italic = false) {
-    return Json{{"depth", depth}, {"title", title}, {"page", page}, {"color", color}, {"bold", bold}, {"italic", italic}};
-}
 
 // Three bookmarks: "Intro" (page 1), "Part A" (page 2, red, bold) with the child "Detail" (page 3, italic).
 std::string bookmarked_pdf() {

@@ -142,11 +142,11 @@ TEST(PageCheck, RowsWithoutAConfidentPageKeepTheirPageAndAreFlagged) {
                                             {CheckStatus::on_page, {7}, 7}});
 }
 
-TEST(PageCheck, ATitleTooShortToProveIsCheckedButNeverProposed) {
+TEST(PageCheck, ATitleTooShortToProveOnItsOwnNeedsTheShiftOfItsNeighbours) {
     const std::vector<Page> document = {chapter("1 Alpha"), chapter("B"), chapter("C"), chapter("2 Beta")};
     expect_checks(checked(document, {{"1 Alpha", 1}, {"B", 2}, {"C", 2}, {"2 Beta", 4}}),
                   {{CheckStatus::on_page, {1}, 1},
-                   {CheckStatus::on_page, {2}, std::nullopt},
+                   {CheckStatus::on_page, {2}, 2},
                    {CheckStatus::elsewhere, {3}, std::nullopt},
                    {CheckStatus::on_page, {4}, 4}});
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+// Running ostrevane-cli from the tests as a user would: its exit code, what it printed and
+// what it said on standard error.
+
+#include "core/values.h"
+#include "platform/platform.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ostrevane::cli {
+
+namespace fs = std::filesystem;
+using core::Json;
+
+struct CliRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+inline CliRun run_program(const fs::path& program, const std::vector<std::string>& args) {
+    using Clock = std::chrono::steady_clock;
+    testing::TempDir scratch;
+    const fs::path errors = scratch / "stderr.txt";
+    auto process = platform::ChildProcess::start(program, args, std::string(), &errors);
+    CliRun run;
+    const auto give_up = Clock::now() + std::chrono::minutes(2);
+    while (process->read_output(run.out) && Clock::now() < give_up) process->wait_output(std::chrono::seconds(1));
+    EXPECT_TRUE(process->wait(std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now())));
+    run.exit_code = process->exit_code().value_or(-1);
+    run.err = testing::read_file(errors);
+    return run;
+}
+
+inline CliRun cli(const std::vector<std::string>& args) { return run_program(OSTREVANE_CLI, args); }
+
+#ifndef _WIN32
+// The same run from `folder`, whose name need not be text: a shell enters it and then becomes
+// the command line.
+inline CliRun cli_in(const fs::path& folder, const std::vector<std::string>& args) {
+    std::vector<std::string> shell_args{"-c", "cd \"$0\" && exec \"$@\"", folder.string(), OSTREVANE_CLI};
+    shell_args.insert(shell_args.end(), args.begin(), args.end());
+    return run_program("/bin/sh", shell_args);
+}
+#endif
+
+inline Json out_json(const CliRun& run) {
+    Json value = Json::parse(run.out, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << run.out << run.err;
+    return value;
+}
+
+inline Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
+         bool italic = false) {
+    return Json{{"depth", depth}, {"title", title}, {"page", page}, {"color", color}, {"bold", bold}, {"italic", italic}};
+}
+
+}  // namespace ostrevane::cli
