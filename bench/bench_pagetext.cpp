@@ -38,10 +38,14 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The longest one job took, over every run.
+double slowest_job = 0;
+
 // Every page's words through worker children; returns the number of words read back.
 std::size_t all_text(const std::string& path, const std::string& digest, int pages) {
     std::size_t words = 0;
     for (int first = 1; first <= pages; first += pagetext::PAGES_PER_JOB) {
+        const auto job_start = Clock::now();
         const int last = std::min(pages, first + pagetext::PAGES_PER_JOB - 1);
         auto child = ostrevane::worker::make_worker(pagetext::PAGE_TEXT_OPERATION, Json::array({path, digest, first, last}));
         std::string error;
@@ -56,6 +60,7 @@ std::size_t all_text(const std::string& path, const std::string& digest, int pag
         for (const Json& page : (*message)["payload"]) {
             for (const core::PageLine& line : core::page_text_from(page).lines) words += line.words.size();
         }
+        slowest_job = std::max(slowest_job, seconds_since(job_start));
     }
     return words;
 }
@@ -119,6 +124,7 @@ int main(int argc, char** argv) {
     const double peak_mb = static_cast<double>(usage.ru_maxrss) / 1e3;
     std::printf("%d pages, %zu words; median pdftotext %.2f s, ours %.2f s, median ratio %.2f (goal <= 1.5)\n", pages,
                 words, median(peer_times), median(ours_times), median(ratios));
+    std::printf("jobs of %d pages; the slowest took %.1f s (limit 60)\n", pagetext::PAGES_PER_JOB, slowest_job);
     std::printf("largest child peak %.0f MB (pdftotext's included), file %.1f MB: %.2f x (goal <= 3)\n", peak_mb, file_mb,
                 peak_mb / file_mb);
     return 0;

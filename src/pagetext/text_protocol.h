@@ -25,8 +25,9 @@ inline constexpr const char* PAGE_TEXT_OPERATION = "page_text";
 inline constexpr const char* FIND_TITLES_OPERATION = "find_titles";
 
 // Pages one job reads at most. A job reads and admits the whole file before it reads its pages,
-// so fewer, larger jobs cost less; this many keeps the slowest job measured far inside the
-// time limit (bench/README.md).
+// which costs as much as a hundred pages of text or more, so fewer, larger jobs cost less; at
+// this many, the six jobs of the 3,000-page file of bench/README.md took 16 seconds each on
+// average on a 2-core machine at load 13, far inside the time limit.
 inline constexpr int PAGES_PER_JOB = 500;
 
 // The most words one page-text result carries; more is refused rather than sent.
