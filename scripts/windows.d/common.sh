@@ -27,35 +27,71 @@ win_upstream() {
   echo "${v%-*}"
 }
 
-# The version of Debian's source package PACKAGE that the build takes: the installed version of
-# the host package HOST when one is named (a library whose build tools run on the host must be
-# the host's own version), otherwise the newest version Debian's source index offers today.
-# Debian drops a revision from its archive once an update replaces it, so no revision is
-# pinned; the upstream version must be UPSTREAM, the one the script was written for, or the
-# build stops here.
-win_source_version() {
-  local package=$1 upstream=$2 host=${3:-} version=
+# The versions of Debian's source package PACKAGE that the build may take, best first: the
+# installed version of the host package HOST when one is named (a library whose build tools
+# run on the host must be the host's own version), otherwise every version Debian's source
+# index offers today, newest first. Debian drops a revision from its archive once an update
+# replaces it, and a mirror may list a revision before it serves it, so no revision is pinned
+# and win_download_source takes the first one the archive serves. The upstream version must be
+# UPSTREAM, the one the script was written for, or the build stops here.
+win_source_versions() {
+  local package=$1 upstream=$2 host=${3:-} versions=
   if [ -n "$host" ]; then
-    version=$(dpkg-query -W -f='${Version}' "$host" 2>/dev/null) ||
+    versions=$(dpkg-query -W -f='${Version}' "$host" 2>/dev/null) ||
       { echo "windows: the host package $host, whose version $package must match, is not installed" >&2; return 1; }
   else
-    local v
-    for v in $(apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p'); do
-      if [ -z "$version" ] || dpkg --compare-versions "$v" gt "$version"; then version=$v; fi
-    done
-    [ -n "$version" ] ||
+    versions=$(apt-cache showsrc "$package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | win_sort_versions)
+    [ -n "$versions" ] ||
       { echo "windows: Debian's source index has no package $package (are the source entries there? scripts/setup --windows adds them)" >&2; return 1; }
   fi
-  if [ "$(win_upstream "$version")" != "$upstream" ]; then
-    echo "windows: Debian offers $package $version, but its build script was written for $upstream;" \
+  local newest=${versions%%$'\n'*}
+  if [ "$(win_upstream "$newest")" != "$upstream" ]; then
+    echo "windows: Debian offers $package $newest, but its build script was written for $upstream;" \
       "check the Windows build with the new version and update the script's source line" >&2
     return 1
   fi
-  echo "$version"
+  local v
+  for v in $versions; do
+    [ "$(win_upstream "$v")" = "$upstream" ] && echo "$v"
+  done
+  return 0
+}
+
+# Debian versions from standard input, newest first, in dpkg's order.
+win_sort_versions() {
+  local sorted=() v i
+  while read -r v; do
+    [ -n "$v" ] || continue
+    i=${#sorted[@]}
+    while [ "$i" -gt 0 ] && dpkg --compare-versions "$v" gt "${sorted[i-1]}"; do
+      sorted[i]=${sorted[i-1]}
+      i=$((i - 1))
+    done
+    sorted[i]=$v
+  done
+  printf '%s\n' "${sorted[@]}"
+}
+
+# Downloads, into the current folder, the first of the source versions given ("PACKAGE" then
+# versions best first) that Debian's archive serves, and prints it.
+win_download_source() {
+  local package=$1 v
+  shift
+  for v in "$@"; do
+    if apt-get source -qq --download-only "$package=$v" >/dev/null 2>&1; then
+      echo "$v"
+      return 0
+    fi
+    echo "windows: Debian's archive does not serve $package $v today; trying the next version it lists" >&2
+    rm -f ./*.dsc ./*.tar.* ./*.diff.gz
+  done
+  echo "windows: no version of $package that Debian lists could be downloaded; check the network and the source entries" >&2
+  return 1
 }
 
 # Unpacks the source package that the running dependency script builds (its "# source:" line,
-# resolved by dependencies.sh into WIN_SOURCE) into the current folder, its patches applied.
+# downloaded by dependencies.sh into its work folder) into the current folder, its patches
+# applied. The archive's signed index has vouched for the files' digests already.
 win_fetch_source() {
-  apt-get source -qq "$WIN_SOURCE" >/dev/null
+  dpkg-source -q --no-check -x "$WIN_SOURCE_DSC" >/dev/null
 }

@@ -10,7 +10,7 @@
 #   # needs: NAME ...                libraries it is built on
 #   # source: PACKAGE UPSTREAM [host=HOSTPACKAGE]
 #                                    the Debian source package it unpacks (win_fetch_source);
-#                                    see win_source_version in common.sh
+#                                    see win_source_versions in common.sh
 #   # host: PACKAGE ...              host packages whose files it copies or builds
 #
 #   dependencies.sh          what the command line and the tests without Qt need
@@ -21,42 +21,53 @@ source "$(dirname "$0")/common.sh"
 export ROOT WIN_TOOLCHAIN WIN_JOBS
 mkdir -p "$WIN_PREFIX" "$WIN_STAMPS" "$WIN_WORK"
 
-for script in "$ROOT"/scripts/windows.d/deps/[0-9]*.sh; do
-  name=$(basename "$script" .sh)
-  name=${name#*-}
-  if [ "$part" != window ] && grep -q '^# part: window$' "$script"; then
-    continue
-  fi
-  WIN_SOURCE=
-  WIN_SOURCE_DIR=
-  source_line=$(sed -n 's/^# source: //p' "$script")
-  if [ -n "$source_line" ]; then
-    read -r package upstream host <<<"$source_line"
-    version=$(win_source_version "$package" "$upstream" "${host#host=}")
-    WIN_SOURCE=$package=$version
-    WIN_SOURCE_DIR=$package-$upstream
-  fi
-  export WIN_SOURCE WIN_SOURCE_DIR
-  key=$( {
+# The key of the running script when built from the source version given (empty for none).
+key_of() {
+  {
     cat "$script"
-    echo "$WIN_SOURCE"
+    echo "${1:+$package=$1}"
     for host in $(sed -n 's/^# host://p' "$script"); do
       echo "$host=$(dpkg-query -W -f='${Version}' "$host")"
     done
     for need in $(sed -n 's/^# needs://p' "$script"); do
       cat "$WIN_STAMPS/$need" 2>/dev/null || { echo "windows: $name needs $need, which no script builds" >&2; exit 1; }
     done
-  } | sha256sum | cut -c1-64)
-  if [ "$(cat "$WIN_STAMPS/$name" 2>/dev/null)" = "$key" ]; then
+  } | sha256sum | cut -c1-64
+}
+
+for script in "$ROOT"/scripts/windows.d/deps/[0-9]*.sh; do
+  name=$(basename "$script" .sh)
+  name=${name#*-}
+  if [ "$part" != window ] && grep -q '^# part: window$' "$script"; then
     continue
   fi
-  win_log "building $name for Windows${WIN_SOURCE:+ from $WIN_SOURCE}"
-  start=$SECONDS
+  package= versions=("")
+  source_line=$(sed -n 's/^# source: //p' "$script")
+  if [ -n "$source_line" ]; then
+    read -r package upstream host <<<"$source_line"
+    mapfile -t versions < <(win_source_versions "$package" "$upstream" "${host#host=}")
+    [ "${#versions[@]}" -gt 0 ] || exit 1
+  fi
+  # Built already from a version Debian still offers: nothing to do.
+  built=$(cat "$WIN_STAMPS/$name" 2>/dev/null || true)
+  for version in "${versions[@]}"; do
+    [ "$built" = "$(key_of "$version")" ] && continue 2
+  done
   rm -f "$WIN_STAMPS/$name"
   rm -rf "${WIN_WORK:?}/$name"
   mkdir -p "$WIN_WORK/$name"
+  WIN_SOURCE= WIN_SOURCE_DIR= WIN_SOURCE_DSC= version=
+  if [ -n "$package" ]; then
+    version=$(cd "$WIN_WORK/$name" && win_download_source "$package" "${versions[@]}")
+    WIN_SOURCE=$package=$version
+    WIN_SOURCE_DIR=$package-$upstream
+    WIN_SOURCE_DSC=$(cd "$WIN_WORK/$name" && ls "$package"_*.dsc)
+  fi
+  export WIN_SOURCE WIN_SOURCE_DIR WIN_SOURCE_DSC
+  win_log "building $name for Windows${WIN_SOURCE:+ from $WIN_SOURCE}"
+  start=$SECONDS
   (cd "$WIN_WORK/$name" && bash "$script")
   rm -rf "${WIN_WORK:?}/$name"
-  echo "$key" > "$WIN_STAMPS/$name"
+  key_of "$version" > "$WIN_STAMPS/$name"
   win_log "$name done in $((SECONDS - start)) s"
 done
