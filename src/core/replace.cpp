@@ -202,6 +202,15 @@ void set_identifier(Bytes& out, std::string_view identifier, bool first_kept) {
     std::copy(text.begin(), text.end(), out.data() + first);
 }
 
+// The writer stores /Metadata streams decoded whatever it is told about streams in general, so
+// that a compressed one would come out changed (and the preservation check, which compares raw
+// bytes, would refuse every such save). Each stream is therefore told to be written as it is.
+void keep_every_stream_as_it_is(QPDF& q) {
+    for (QPDFObjectHandle& object : q.getAllObjects()) {
+        if (object.isStream()) object.setFilterOnWrite(false);
+    }
+}
+
 // Every stream keeps its raw bytes and the header says exactly `version`. The catalog's ADBE
 // extension level is passed on, because the writer rewrites /Extensions to match what it is
 // given. The file identifier is `identifier`, derived from what decides the content, so equal
@@ -212,6 +221,7 @@ Bytes serialise(QPDF& q, PdfVersion version, std::size_t expected_size, std::str
     Bytes out;
     out.reserve(std::min(expected_size, static_cast<std::size_t>(MAX_BYTES)));
     OutputPipeline pipe(out);
+    keep_every_stream_as_it_is(q);
     QPDFWriter w(q);
     w.setOutputPipeline(&pipe);
     w.setStreamDataMode(qpdf_s_preserve);

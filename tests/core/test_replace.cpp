@@ -9,11 +9,13 @@
 #include "support/rich_pdf.h"
 #include "support/temp_dir.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QUtil.hh>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -177,6 +179,50 @@ TEST(ApplyPlan, TheFileIdentifierFollowsTheContent) {
             EXPECT_EQ(other_id1, other_id2);
         }
         EXPECT_EQ(first.find(fixed), std::string::npos);
+    }
+}
+
+namespace {
+
+// The raw bytes of every stream a PDF file holds, but those the writer makes anew (object and
+// cross-reference streams).
+std::multiset<std::string> raw_streams(const std::string& pdf) {
+    QPDF q;
+    q.processMemoryFile("pdf", pdf.data(), pdf.size());
+    std::multiset<std::string> streams;
+    for (QPDFObjectHandle& object : q.getAllObjects()) {
+        if (!object.isStream()) continue;
+        QPDFObjectHandle type = object.getDict().getKey("/Type");
+        if (type.isName() && (type.getName() == "/ObjStm" || type.getName() == "/XRef")) continue;
+        std::shared_ptr<Buffer> raw = object.getRawStreamData();
+        streams.insert(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()));
+    }
+    return streams;
+}
+
+}  // namespace
+
+// Many producers compress their XMP metadata; the writer would store it decoded, and the
+// preservation check would then refuse every such save.
+TEST(ApplyPlan, EveryStreamKeepsItsBytesCompressedMetadataIncluded) {
+    TempDir dir;
+    RichPdf compressed;
+    compressed.compressed_metadata = true;
+    struct Case {
+        const char* name;
+        std::string target;
+    };
+    const Case cases[] = {
+        {"compressed metadata", rich_pdf(compressed)},
+        {"compressed metadata in object streams", with_object_streams(rich_pdf(compressed), dir)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto target = dir.write("target" + std::to_string(++n) + ".pdf", c.target);
+        auto output = dir / ("output" + std::to_string(n) + ".pdf");
+        apply_plan(build_plan(target.string(), nested_rows()), output.string());
+        EXPECT_EQ(raw_streams(read_file(output)), raw_streams(c.target));
     }
 }
 

@@ -14,7 +14,6 @@
 #endif
 
 namespace ostrevane::testing {
-namespace {
 
 std::string deflate(const std::string& data) {
     Pl_Buffer buffer("deflated");
@@ -24,6 +23,8 @@ std::string deflate(const std::string& data) {
     auto b = buffer.getBufferSharedPointer();
     return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
 }
+
+namespace {
 
 std::string dest(int page_object, const std::string& view) {
     std::string out = "[";
@@ -42,9 +43,15 @@ std::string rich_pdf(const RichPdf& o) {
     const int catalog = b.reserve();  // 1
     const int tree = b.reserve();     // 2
     const int font = b.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const std::string xmp = "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    auto metadata_stream = [&] {
+        return o.compressed_metadata ? PdfBuilder::stream("/Type /Metadata /Subtype /XML /Filter /FlateDecode", deflate(xmp))
+                                     : PdfBuilder::stream("/Type /Metadata /Subtype /XML", xmp);
+    };
+    const std::string image_metadata = o.compressed_metadata ? " /Metadata " + ref(b.add(metadata_stream())) : "";
     const int image = b.add(PdfBuilder::stream(
         "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-        "/Filter /ASCIIHexDecode",
+        "/Filter /ASCIIHexDecode" + image_metadata,
         "00FF FF00>"));
     const int resources = b.add("<< /Font << /F1 " + ref(font) + " >> /XObject << /Im1 " + ref(image) +
                                 " >> /ProcSet [/PDF /Text /ImageB] >>");
@@ -93,8 +100,7 @@ std::string rich_pdf(const RichPdf& o) {
     const int last_page = pages.back();
     int names = b.add("<< /Names [(Intro) " + dest(first_page, "/Fit") + " (Last) " + dest(last_page, "/FitH 700") +
                       "] >>");
-    int metadata = b.add(PdfBuilder::stream("/Type /Metadata /Subtype /XML",
-                                            "<?xpacket begin=\"\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>"));
+    int metadata = b.add(metadata_stream());
     std::string outline;
     if (o.outline) {
         int root = b.reserve();

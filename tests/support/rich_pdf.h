@@ -17,6 +17,9 @@ struct RichPdf {
     bool outline = true;        // an existing outline: A (children B, C), then D
     // Bytes of an unfiltered image of its own on every page, to make large files.
     long image_bytes_per_page = 0;
+    // The XMP metadata Flate-compressed, in the catalog and on the shared image, as many
+    // producers store it.
+    bool compressed_metadata = false;
 };
 
 // The document has: a page tree with intermediate nodes whose root carries inherited
@@ -26,6 +29,9 @@ struct RichPdf {
 // named destinations in a /Names tree, /PageLabels, XMP /Metadata and an /OpenAction in the
 // catalog; /Info strings in PDFDocEncoding and in UTF-16BE.
 std::string rich_pdf(const RichPdf& options = {});
+
+// `data` compressed as a /FlateDecode stream holds it.
+std::string deflate(const std::string& data);
 
 struct CommandResult {
     int status = -1;  // exit status, -1 when the command did not run
