@@ -1,5 +1,6 @@
 #include "core/gate.h"
 
+#include "core/destinations.h"
 #include "core/errors.h"
 #include "core/limits.h"
 #include "core/objects.h"
@@ -315,6 +316,10 @@ std::unique_ptr<Document> _reader(Bytes data) {
         _pdf_versions(*document);
         document->pages = page_leaves(*document->qpdf, static_cast<std::size_t>(MAX_PAGES) + 1);
         if (document->pages.empty() || document->page_count() > MAX_PAGES) throw PatchError(PAGE_COUNT);
+        // A page tree that lists one page twice is one that readers repair (QPDF makes a copy of
+        // the page), so it is refused here with every other repair, and reading, planning and
+        // saving all give the same answer.
+        _page_map(*document);
         _reject_sensitive(*document);
     });
     return document;

@@ -15,7 +15,8 @@ inline constexpr const char* ENCRYPTED_PDF = "Encrypted PDFs are unsupported, ev
 inline constexpr const char* PAGE_COUNT = "PDFs must contain 1 to 3,000 physical pages.";
 
 // Parses the bytes strictly (any QPDF warning refuses the file), then refuses encryption,
-// bad version declarations, a page count outside 1..MAX_PAGES and sensitive documents.
+// bad version declarations, a page count outside 1..MAX_PAGES, a page listed twice in the page
+// tree and sensitive documents.
 std::unique_ptr<Document> _reader(Bytes data);
 // The same over a copy of `data` (small documents, tests).
 std::unique_ptr<Document> _reader(std::string_view data);

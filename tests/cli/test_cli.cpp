@@ -142,6 +142,10 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
     const auto surrogate = dir.write("surrogate.json", R"([{"depth": 1, "title": "A\ud800", "page": 1, "color": "#000000",
         "bold": false, "italic": false}])");
     const std::string LONE_SURROGATE = "Bookmark row 1: title contains invalid Unicode.";
+    auto listed_twice = testing::simple_pdf(2);
+    listed_twice.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>");
+    const auto repeated_page = dir.write("repeated-page.pdf", listed_twice.build());
+    const std::string REPEATED_PAGE = "The PDF contains repeated physical page references.";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -172,6 +176,8 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
         {"a lone surrogate in a title to plan", {"plan", target.string(), surrogate.string()}, LONE_SURROGATE},
         {"a lone surrogate in a title to export", {"export-csv", surrogate.string(), (dir / "never.csv").string()},
          LONE_SURROGATE},
+        {"a page listed twice to read", {"read", repeated_page.string()}, REPEATED_PAGE},
+        {"a page listed twice to plan", {"plan", repeated_page.string(), rows.string()}, REPEATED_PAGE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -40,10 +40,9 @@ TEST(PageMap, NumbersPagesAndRefusesARepeatedPage) {
         EXPECT_EQ(pages.at(_key(doc->qpdf->getObjectByID(2 + n, 0))), n);
     }
 
-    OutlineFixture twice(2, {});
-    twice.raw[2] = "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>";
-    auto repeated = twice.document();
-    EXPECT_PATCH_ERROR(_page_map(*repeated), "The PDF contains repeated physical page references.");
+    // The gate refuses such a page tree; the map refuses it on its own as well.
+    doc->pages.push_back(doc->pages.front());
+    EXPECT_PATCH_ERROR(_page_map(*doc), "The PDF contains repeated physical page references.");
 }
 
 TEST(NamedDestinations, CollectsLegacyAndNameTreeEntries) {

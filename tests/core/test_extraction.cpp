@@ -40,7 +40,6 @@ TEST(ExtractRows, NoOutlineMeansNoRowsWithoutLookingFurther) {
     OutlineFixture fx(2, {});
     fx.catalog["/Names"] = "5";             // broken, but never looked at
     fx.catalog["/Dests"] = "null";
-    fx.raw[2] = "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>";  // a repeated page too
     EXPECT_TRUE(extract(fx).empty());
 
     fx.catalog.erase("/Outlines");

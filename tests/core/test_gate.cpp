@@ -19,6 +19,7 @@ constexpr const char* ADMITTED = "";
 constexpr const char* UNSAFE = "Cannot safely parse this PDF. Repair it in a trusted PDF editor first.";
 constexpr const char* ENCRYPTED = "Encrypted PDFs are unsupported, even with an empty password.";
 constexpr const char* PAGES = "PDFs must contain 1 to 3,000 physical pages.";
+constexpr const char* REPEATED_PAGE = "The PDF contains repeated physical page references.";
 constexpr const char* BAD_VERSION_TEXT = "The PDF has an invalid or unsupported version declaration.";
 constexpr const char* PORTFOLIO = "PDF portfolios are unsupported. Use an ordinary PDF.";
 constexpr const char* PERMS = "PDF permissions/certification signatures are unsupported.";
@@ -239,13 +240,24 @@ TEST(Gate, PageTreeFaults) {
     run(cases);
 }
 
-TEST(Gate, APageListedTwiceIsLeftToThePageMap) {
-    PdfBuilder b = simple_pdf(1);
-    b.set(2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>");
-    auto doc = _reader(b.build());
-    ASSERT_EQ(doc->page_count(), 2);
-    EXPECT_EQ(_key(doc->pages[0]), _key(doc->pages[1]));
-    EXPECT_PATCH_ERROR(_page_map(*doc), "The PDF contains repeated physical page references.");
+// QPDF repairs such a tree by copying the page; like every other repair, it is refused at once,
+// so that reading, planning and saving agree.
+TEST(Gate, RefusesAPageListedTwice) {
+    const Case cases[] = {
+        {"twice in one /Kids", "", "", {{2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}}, REPEATED_PAGE},
+        {"under two nodes",
+         "",
+         "",
+         {{2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>"},
+          {10, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+          {11, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}},
+         REPEATED_PAGE},
+        {"after other pages", "", "", {{2, "<< /Type /Pages /Kids [10 0 R 3 0 R 11 0 R 3 0 R] /Count 4 >>"},
+                                      {10, "<< /Type /Page /Parent 2 0 R >>"},
+                                      {11, "<< /Type /Page /Parent 2 0 R >>"}},
+         REPEATED_PAGE},
+    };
+    run(cases);
 }
 
 TEST(Gate, CatalogRefusals) {
@@ -513,6 +525,8 @@ TEST(Gate, OrderOfTheTests) {
          {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}}, BAD_VERSION_TEXT},
         {"page count before a portfolio", "/Collection << >>", "", {{2, "<< /Type /Pages /Kids [] /Count 0 >>"}},
          PAGES},
+        {"repeated page before a portfolio", "/Collection << >>", "",
+         {{2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>"}}, REPEATED_PAGE},
     };
     run(cases);
     EXPECT_EQ(gate(simple_pdf(0, "", "%PDF-1.8").build()), BAD_VERSION_TEXT);
