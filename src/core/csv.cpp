@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* CSV_TOO_LARGE = "The resulting CSV exceeds 100 MiB; no output was created.";
+
 constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr std::string_view LINE_END = "\r\n";
 // A cell is quoted on writing exactly when it holds one of these: comma, double quote, CR, LF.
@@ -246,8 +248,15 @@ Rows rows_of_text(std::string_view data) {
     return _validate_rows(std::move(rows));
 }
 
-// Writes already validated rows to an already resolved path.
-void write_rows(const Rows& rows, const fs::path& output) { _exclusive_write(output, csv_bytes(rows)); }
+// Writes already validated rows to an already resolved path. Rows that pass the gate can still
+// spell more than any file may hold (long titles of characters that take three or four bytes):
+// that is known before anything is written, and said as what it is, not as a file too large to
+// read back.
+void write_rows(const Rows& rows, const fs::path& output) {
+    const Bytes data = csv_bytes(rows);
+    if (data.size() > static_cast<std::size_t>(MAX_BYTES)) throw PatchError(CSV_TOO_LARGE);
+    _exclusive_write(output, data);
+}
 
 Rows load_rows(const fs::path& path) { return rows_from_csv(_bytes(path)); }
 

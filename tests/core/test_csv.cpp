@@ -286,3 +286,18 @@ TEST(Csv, StageResultDescribesTheFileOnDisk) {
     rows[0]["color"] = "#00FF00";
     EXPECT_EQ(load_csv(path_text(dir / ".ostrevane-0123.csv")), rows);
 }
+
+// Rows that pass the gate can still make a CSV above the size any file may have (titles of
+// characters that take three bytes in UTF-8). The export says so in its own words, before it
+// writes anything, rather than blaming the file it would have read back.
+TEST(Csv, AnExportAbove100MiBIsRefusedBeforeAnythingIsWritten) {
+    TempDir dir;
+    std::string title;
+    for (int i = 0; i < 4096; ++i) title += "\xe4\xb8\x80";  // U+4E00
+    Json rows = Json::array();
+    for (int i = 0; i < 10000; ++i) rows.push_back(row(1, title, 1));
+    const char* TOO_LARGE = "The resulting CSV exceeds 100 MiB; no output was created.";
+    EXPECT_PATCH_ERROR(export_csv(rows, path_text(dir / "big.csv")), TOO_LARGE);
+    EXPECT_PATCH_ERROR(export_csv_stage(rows, path_text(dir / "stage.csv")), TOO_LARGE);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
