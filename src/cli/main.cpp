@@ -18,6 +18,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <initializer_list>
 #include <filesystem>
 #include <iostream>
@@ -255,11 +258,23 @@ Outcome run_command(const Command& command) {
     return {write_staged("apply_plan", Json::array({std::move(plan)}), p[2], ".pdf")};
 }
 
+// The runtime ends the program when an allocation fails where no failure may pass (in a
+// destructor): memory running out is still told in our words, never as the runtime's abort.
+[[noreturn]] void end_for_want_of_memory() {
+    if (ostrevane::worker::out_of_memory(std::current_exception())) {
+        std::fputs(ostrevane::worker::OUT_OF_MEMORY, stderr);
+        std::fputc('\n', stderr);
+        std::_Exit(1);
+    }
+    std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // Its worker children also read page text.
     if (auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::pagetext::operations())) return *code;
+    std::set_terminate(end_for_want_of_memory);
     // Output and sentences are the same bytes on every system: UTF-8, lines ended by a line feed.
     ostrevane::platform::binary_standard_streams();
     ostrevane::platform::utf8_console();
@@ -287,7 +302,10 @@ int main(int argc, char** argv) {
         std::cerr << "ostrevane-cli: " << usage.problem << "\n\n" << USAGE;
         return 2;
     } catch (const std::exception& refusal) {
-        std::cerr << refusal.what() << '\n';
+        // Memory running out is told as such, also where a guard put its own sentence over it.
+        std::cerr << (ostrevane::worker::out_of_memory(std::current_exception()) ? ostrevane::worker::OUT_OF_MEMORY
+                                                                                 : refusal.what())
+                  << '\n';
         return 1;
     }
 }

@@ -7,11 +7,13 @@
 #include "worker/framing.h"
 #include "worker/worker_process.h"
 
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 #include <typeinfo>
@@ -52,11 +54,52 @@ std::string current_failure_type() {
     return "unknown failure";
 }
 
+// Set in a worker child once an allocation has failed there (its new handler notes each one): a
+// library may catch such a failure and go on with damaged work (QPDF's writer does, and the
+// check after it then refuses the file), so whatever the operation ends with is told as memory
+// running out.
+std::atomic<bool> allocation_failed{false};
+
+void note_failed_allocation() {
+    allocation_failed.store(true, std::memory_order_relaxed);
+    throw std::bad_alloc();
+}
+
+// The frame a worker child posts when the runtime ends it for want of memory (an allocation that
+// failed where no failure may pass, as in a destructor), made while memory was still at hand.
+std::string last_words;
+
+[[noreturn]] void end_for_want_of_memory() {
+    if (allocation_failed.load(std::memory_order_relaxed) || out_of_memory(std::current_exception())) {
+        std::fwrite(last_words.data(), 1, last_words.size(), stdout);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    std::abort();
+}
+
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 }  // namespace
+
+bool out_of_memory(const std::exception_ptr& failure) noexcept {
+    std::exception_ptr current = failure;
+    // A few steps are enough: a guard replaces one failure, and its sentence is not replaced again.
+    for (int step = 0; current && step < 8; ++step) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            return true;
+        } catch (const core::PatchError& refusal) {
+            current = refusal.cause();
+        } catch (...) {
+            return false;
+        }
+    }
+    return false;
+}
 
 void fit_arguments(const std::string& operation, const Json& args, std::size_t least, std::size_t most) {
     if (!args.is_array()) {
@@ -133,8 +176,12 @@ Json outcome_message(const std::function<Json()>& operation, const std::optional
     try {
         return shaped(job_id, true, operation());
     } catch (const std::exception& failure) {
-        text = failure.what();
-        if (text.empty()) text = readable_type_name(typeid(failure).name());
+        if (allocation_failed.load(std::memory_order_relaxed) || out_of_memory(std::current_exception())) {
+            text = OUT_OF_MEMORY;
+        } else {
+            text = failure.what();
+            if (text.empty()) text = readable_type_name(typeid(failure).name());
+        }
     } catch (...) {
         // Anything thrown, even a value that is no exception, is named by its type.
         text = current_failure_type();
@@ -159,23 +206,38 @@ std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperati
         if (ec == std::errc() && end == text.data() + text.size() && parent > 0) platform::end_with_parent(parent);
     }
 
-    auto parsed = core::parse_json(read_standard_input());
-    Json request = std::holds_alternative<Json>(parsed) ? std::move(std::get<Json>(parsed)) : Json();
+    // From here on memory running out is told as such, however it shows (see allocation_failed
+    // and last_words); until the request names its job, the message has no job identifier.
+    std::set_new_handler(note_failed_allocation);
+    last_words = encode_frame(shaped(std::nullopt, false, OUT_OF_MEMORY));
+    std::set_terminate(end_for_want_of_memory);
+
     std::optional<std::string> job_id;
-    if (request.is_object() && request.contains("job_id") && request["job_id"].is_string()) {
-        job_id = request["job_id"].get<std::string>();
-    }
     Json message;
-    if (request.is_object() && request.contains("operation") && request["operation"].is_string() &&
-        request.contains("args")) {
-        message = worker(request["operation"].get<std::string>(), request["args"], job_id, extra);
-    } else {
-        message = outcome_message([]() -> Json { throw std::invalid_argument(UNREADABLE_REQUEST); }, job_id);
+    try {
+        auto parsed = core::parse_json(read_standard_input());
+        Json request = std::holds_alternative<Json>(parsed) ? std::move(std::get<Json>(parsed)) : Json();
+        if (request.is_object() && request.contains("job_id") && request["job_id"].is_string()) {
+            job_id = request["job_id"].get<std::string>();
+            last_words = encode_frame(shaped(job_id, false, OUT_OF_MEMORY));
+        }
+        if (request.is_object() && request.contains("operation") && request["operation"].is_string() &&
+            request.contains("args")) {
+            message = worker(request["operation"].get<std::string>(), request["args"], job_id, extra);
+        } else {
+            message = outcome_message([]() -> Json { throw std::invalid_argument(UNREADABLE_REQUEST); }, job_id);
+        }
+    } catch (const std::bad_alloc&) {
+        // Reading the request or making its message ran out: the operation's own failures never
+        // leave worker().
+        message = shaped(job_id, false, OUT_OF_MEMORY);
     }
 
     std::string frame;
     try {
         frame = encode_frame(message);
+    } catch (const std::bad_alloc&) {
+        frame = last_words;
     } catch (const std::exception&) {
         // A result that cannot be written as JSON still gets its one message: the failure, in
         // our words (the only value JSON refuses is text that is not UTF-8).

@@ -11,6 +11,7 @@
 #include "core/values.h"
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,15 @@ inline constexpr const char* OVER_TIME =
     "This worker exceeded the 60-second processing limit. No final file was published. Try a smaller supported file.";
 inline constexpr const char* ENDED_WITHOUT_MESSAGE = "The file worker stopped unexpectedly. No final file was published.";
 inline constexpr const char* EXITED_ABNORMALLY = "The worker exited abnormally. No final file was published.";
+// What a worker says when memory ran out, whatever failed for want of it (library words, a
+// guard's sentence about the file, a check that caught the damage); the command line says the
+// same when it runs out itself.
+inline constexpr const char* OUT_OF_MEMORY =
+    "There was not enough memory to finish this operation. Close other programs or try a smaller file.";
+
+// Whether `failure`, or a failure it replaced (the cause a PatchError carries, and so on), is an
+// allocation that failed.
+bool out_of_memory(const std::exception_ptr& failure) noexcept;
 
 // An operation that one executable offers beside the six of the core (the page render and the
 // page text, which need libraries not every executable carries). It takes the argument list
@@ -50,7 +60,8 @@ Json worker(const std::string& operation, const Json& args, const std::optional<
 // Program entry hook: when argv[1] is WORKER_FLAG, runs the child's whole life and ends the
 // process with exit code 0 once its one message is written and flushed, without returning;
 // otherwise returns nothing and the program goes on. `extra` are the operations this
-// executable offers beyond the core's.
+// executable offers beyond the core's. A child that runs out of memory posts OUT_OF_MEMORY,
+// also when a library hid the failed allocation or the runtime would end the process for it.
 std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperations& extra = {});
 
 // Throws std::invalid_argument unless `args` is a list of `least` to `most` values; its text

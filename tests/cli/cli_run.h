@@ -21,16 +21,18 @@ namespace fs = std::filesystem;
 using core::Json;
 
 struct CliRun {
-    int exit_code = -1;
+    int exit_code = -1;  // -1 when it did not end by itself (a signal, a crash)
     std::string out;
     std::string err;
 };
 
-inline CliRun run_program(const fs::path& program, const std::vector<std::string>& args) {
+// `program` with `args`, given `input` on its standard input; waits at most two minutes.
+inline CliRun run_program(const fs::path& program, const std::vector<std::string>& args,
+                          std::string input = std::string()) {
     using Clock = std::chrono::steady_clock;
     testing::TempDir scratch;
     const fs::path errors = scratch / "stderr.txt";
-    auto process = platform::ChildProcess::start(program, args, std::string(), &errors);
+    auto process = platform::ChildProcess::start(program, args, std::move(input), &errors);
     CliRun run;
     const auto give_up = Clock::now() + std::chrono::minutes(2);
     while (process->read_output(run.out) && Clock::now() < give_up) process->wait_output(std::chrono::seconds(1));
@@ -43,14 +45,28 @@ inline CliRun run_program(const fs::path& program, const std::vector<std::string
 inline CliRun cli(const std::vector<std::string>& args) { return run_program(OSTREVANE_CLI, args); }
 
 #ifndef _WIN32
-// The same run from `folder`, whose name need not be text: a shell enters it and then becomes
-// the command line.
-inline CliRun cli_in(const fs::path& folder, const std::vector<std::string>& args) {
-    std::vector<std::string> shell_args{"-c", "cd \"$0\" && exec \"$@\"", folder.string(), OSTREVANE_CLI};
+// A run through a shell that becomes the command line at the end of `script` (which ends in
+// `exec "$@"`, redirections allowed); "$0" is `zero`.
+inline CliRun cli_through_shell(const std::string& script, const std::string& zero, const std::vector<std::string>& args) {
+    std::vector<std::string> shell_args{"-c", script, zero, OSTREVANE_CLI};
     shell_args.insert(shell_args.end(), args.begin(), args.end());
     return run_program("/bin/sh", shell_args);
 }
+
+// The same run from `folder`, whose name need not be text: a shell enters it and then becomes
+// the command line.
+inline CliRun cli_in(const fs::path& folder, const std::vector<std::string>& args) {
+    return cli_through_shell("cd \"$0\" && exec \"$@\"", folder.string(), args);
+}
 #endif
+
+// Whether `folder` holds a stage file of ours (".ostrevane-" + digits + extension).
+inline bool has_stage_file(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".ostrevane-")) return true;
+    }
+    return false;
+}
 
 inline Json out_json(const CliRun& run) {
     Json value = Json::parse(run.out, nullptr, false);

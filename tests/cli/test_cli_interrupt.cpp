@@ -4,6 +4,7 @@
 
 #ifdef __linux__
 
+#include "cli/cli_run.h"
 #include "cli/run_worker.h"
 #include "core/values.h"
 #include "platform/platform.h"
@@ -51,26 +52,11 @@ std::optional<pid_t> live_child_of(pid_t parent) {
     return std::nullopt;
 }
 
-bool has_stage_file(const fs::path& folder) {
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(".ostrevane-")) return true;
-    }
-    return false;
-}
-
-// Twenty megabytes of page content, so that writing and checking the stage takes a while.
-std::string large_pdf() {
-    auto pdf = testing::simple_pdf(2, "", "%PDF-1.7", "/Contents 5 0 R");
-    std::string content;
-    while (content.size() < 20'000'000) content += "0 0 m 10 10 l S\n";
-    pdf.add(testing::PdfBuilder::stream("", content));
-    return pdf.build();
-}
-
 TEST(CliInterrupt, ASignalDuringASaveStopsTheWorkerAndRemovesTheStage) {
     using Clock = std::chrono::steady_clock;
     TempDir dir;
-    const std::string original = large_pdf();
+    // Twenty megabytes of page content, so that writing and checking the stage takes a while.
+    const std::string original = testing::large_pdf(20'000'000);
     const fs::path target = dir.write("target.pdf", original);
     const fs::path rows = dir.write("rows.json", R"([{"depth": 1, "title": "Intro", "page": 1, "color": "#000000",
         "bold": false, "italic": false}])");

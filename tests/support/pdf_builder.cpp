@@ -100,4 +100,13 @@ PdfBuilder simple_pdf(int pages, const std::string& catalog_extra, const std::st
     return b;
 }
 
+std::string large_pdf(std::size_t content_bytes) {
+    auto pdf = simple_pdf(2, "", "%PDF-1.7", "/Contents 5 0 R");
+    std::string content;
+    content.reserve(content_bytes + 16);
+    while (content.size() < content_bytes) content += "0 0 m 10 10 l S\n";
+    pdf.add(PdfBuilder::stream("", content));
+    return pdf.build();
+}
+
 }  // namespace ostrevane::testing

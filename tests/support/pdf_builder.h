@@ -3,6 +3,7 @@
 // Builds PDF files from object bodies, byte for byte, so that a test states exactly the
 // structure it checks. The cross-reference table is correct unless a test breaks it on purpose.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ private:
 // goes into the catalog dictionary and `page_extra` into every page dictionary.
 PdfBuilder simple_pdf(int pages, const std::string& catalog_extra = "", const std::string& header = "%PDF-1.7",
                       const std::string& page_extra = "");
+
+// Two pages that share one content stream of about `content_bytes` bytes of drawing: large
+// enough that reading, checking and writing it takes a while and takes memory.
+std::string large_pdf(std::size_t content_bytes);
 
 // The reference text "N 0 R".
 std::string ref(int number);

@@ -1,6 +1,7 @@
 // The one message of a worker: its two shapes, refused names, failures and their texts, in the
 // worker's own function and through a real child of this program.
 
+#include "core/errors.h"
 #include "core/files.h"
 #include "platform/platform.h"
 #include "worker/worker.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <stdexcept>
 
 namespace ostrevane::worker {
@@ -162,6 +164,22 @@ TEST(Worker, AFailureWithoutTextIsNamedByItsType) {
     Json odd = outcome_message([]() -> Json { throw Odd{}; }, std::nullopt);
     ASSERT_TRUE(odd["payload"].is_string());
     EXPECT_NE(odd["payload"].get<std::string>().find("Odd"), std::string::npos) << odd.dump();
+}
+
+// An allocation that fails is told as memory running out, also where a guard has put its own
+// sentence over it: the guard's sentence would blame the file.
+TEST(Worker, MemoryRunningOutIsToldAsSuch) {
+    const std::string OUT_OF_MEMORY =
+        "There was not enough memory to finish this operation. Close other programs or try a smaller file.";
+    EXPECT_EQ(outcome_message([]() -> Json { throw std::bad_alloc(); }, "j"), failure(OUT_OF_MEMORY, "j"));
+    EXPECT_EQ(outcome_message(
+                  []() -> Json {
+                      return core::guarded("Cannot safely parse this PDF.", []() -> Json { throw std::bad_alloc(); });
+                  },
+                  std::nullopt),
+              failure(OUT_OF_MEMORY));
+    // Any other failure keeps its own text.
+    EXPECT_EQ(outcome_message([]() -> Json { throw core::PatchError("A sentence."); }, std::nullopt), failure("A sentence."));
 }
 
 TEST(Worker, ASuccessCarriesTheResultExactlyAsReturned) {
