@@ -2,9 +2,9 @@
 // child under the time limit, and every output is written to a stage file beside its final
 // name and published from there, exactly as the desktop does it.
 
+#include "cli/json_rows.h"
 #include "cli/run_worker.h"
 #include "core/files.h"
-#include "core/json_text.h"
 #include "core/page_check.h"
 #include "core/rows.h"
 #include "core/utf8.h"
@@ -26,7 +26,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace {
@@ -55,10 +54,8 @@ constexpr const char* USAGE =
     "error), 2 wrong usage, 3 checked, and some title is not on its page.\n";
 
 constexpr const char* OUTPUT_EXISTS = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
-constexpr const char* ROWS_NOT_JSON = "The rows file is not valid JSON.";
 // Whatever escapes every sentence of our own (it should be nothing) is still told in our words.
 constexpr const char* UNEXPECTED_FAILURE = "The command stopped on an unexpected failure.";
-constexpr const char* ROWS_TOO_DEEP = "The rows file nests lists or records more than 64 levels deep.";
 
 struct UsageError {
     std::string problem;
@@ -130,25 +127,12 @@ Command parse_arguments(const std::vector<std::string>& args) {
     return command;
 }
 
-// A JSON file of row records. They pass the row gate here, as the first step of every
-// operation that takes rows would pass them: a title the gate refuses (one holding a lone
-// surrogate, which JSON can spell but no worker request can carry) is refused with the gate's
-// sentence, and what goes on to a worker is the gate's own records.
-Json json_rows(const std::string& path) {
-    using namespace ostrevane::core;
-    Bytes bytes = _bytes(_path(std::string_view(path)));
-    auto parsed = parse_json(bytes.view());
-    if (auto* fault = std::get_if<JsonFault>(&parsed)) {
-        throw PatchError(*fault == JsonFault::too_deep ? ROWS_TOO_DEEP : ROWS_NOT_JSON);
-    }
-    return row_records(_validate_rows(std::get<Json>(parsed)));
-}
+bool is_json_rows(const std::string& path) { return lower_extension(path) == ".json"; }
 
-// The extension was checked with the arguments.
+// The rows of a bookmark CSV or of a source PDF (the extension was checked with the arguments);
+// a JSON rows file goes to the operation that takes its rows, see json_rows.h.
 Json rows_from(const std::string& path) {
-    const std::string ext = lower_extension(path);
-    if (ext == ".csv") return run_worker("load_csv", Json::array({path}));
-    if (ext == ".json") return json_rows(path);
+    if (lower_extension(path) == ".csv") return run_worker("load_csv", Json::array({path}));
     Json info = run_worker("read_pdf", Json::array({path}));
     return info.is_object() && info.contains("rows") ? info["rows"] : Json();
 }
@@ -246,13 +230,13 @@ Outcome run_command(const Command& command) {
     if (command.name == "read") return {run_worker("read_pdf", Json::array({p[0]}))};
     if (command.name == "load-csv") return {run_worker("load_csv", Json::array({p[0]}))};
     if (command.name == "export-csv") {
-        Json rows = rows_from(p[0]);
-        return {write_staged("export_csv_stage", Json::array({std::move(rows)}), p[1], ".csv")};
+        if (is_json_rows(p[0])) return {write_staged(ostrevane::cli::EXPORT_ROWS_FILE, Json::array({p[0]}), p[1], ".csv")};
+        return {write_staged("export_csv_stage", Json::array({rows_from(p[0])}), p[1], ".csv")};
     }
     // plan, save, check and propose
     const std::int64_t offset = offset_of(command);
-    Json rows = rows_from(p[1]);
-    Json plan = run_worker("build_plan", Json::array({p[0], std::move(rows), offset}));
+    Json plan = is_json_rows(p[1]) ? run_worker(ostrevane::cli::PLAN_WITH_ROWS_FILE, Json::array({p[0], p[1], offset}))
+                                   : run_worker("build_plan", Json::array({p[0], rows_from(p[1]), offset}));
     if (command.name == "plan") return {plan};
     if (command.name == "check" || command.name == "propose") return check_command(command, std::move(plan));
     return {write_staged("apply_plan", Json::array({std::move(plan)}), p[2], ".pdf")};
@@ -272,8 +256,10 @@ Outcome run_command(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Its worker children also read page text.
-    if (auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::pagetext::operations())) return *code;
+    // Its worker children also read page text, and rows files.
+    ostrevane::worker::ExtraOperations offered = ostrevane::pagetext::operations();
+    offered.merge(ostrevane::cli::rows_file_operations());
+    if (auto code = ostrevane::worker::run_if_worker_child(argc, argv, offered)) return *code;
     std::set_terminate(end_for_want_of_memory);
     // Output and sentences are the same bytes on every system: UTF-8, lines ended by a line feed.
     ostrevane::platform::binary_standard_streams();

@@ -44,6 +44,9 @@ inline CliRun run_program(const fs::path& program, const std::vector<std::string
 
 inline CliRun cli(const std::vector<std::string>& args) { return run_program(OSTREVANE_CLI, args); }
 
+// A JSON list of `count` empty records: a rows file that is quick to write and slow to read.
+std::string empty_records(int count);
+
 #ifndef _WIN32
 // A run through a shell that becomes the command line at the end of `script` (which ends in
 // `exec "$@"`, redirections allowed); "$0" is `zero`.
@@ -66,6 +69,14 @@ inline bool has_stage_file(const fs::path& folder) {
         if (entry.path().filename().string().starts_with(".ostrevane-")) return true;
     }
     return false;
+}
+
+// A JSON list of `count` empty records: a rows file that is quick to write and slow to read.
+inline std::string empty_records(int count) {
+    std::string text = "[";
+    text.reserve(static_cast<std::size_t>(count) * 3 + 2);
+    for (int i = 0; i < count; ++i) text += i == 0 ? "{}" : ",{}";
+    return text + "]";
 }
 
 inline Json out_json(const CliRun& run) {

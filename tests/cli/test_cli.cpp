@@ -145,6 +145,8 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
     listed_twice.set(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>");
     const auto repeated_page = dir.write("repeated-page.pdf", listed_twice.build());
     const std::string REPEATED_PAGE = "The PDF contains repeated physical page references.";
+    const auto empty_rows = dir.write("empty.json", "[]");
+    const std::string BAD_OFFSET = "Page offset must be a whole number between -3000 and 3000.";
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -177,6 +179,12 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
          LONE_SURROGATE},
         {"a page listed twice to read", {"read", repeated_page.string()}, REPEATED_PAGE},
         {"a page listed twice to plan", {"plan", repeated_page.string(), rows.string()}, REPEATED_PAGE},
+        {"the offset before the rows to plan", {"plan", target.string(), empty_rows.string(), "--offset", "-5000"},
+         BAD_OFFSET},
+        {"the offset before the rows to save",
+         {"save", target.string(), empty_rows.string(), (dir / "never.pdf").string(), "--offset=-5000"}, BAD_OFFSET},
+        {"the rows before the target", {"plan", (dir / "missing.pdf").string(), empty_rows.string()},
+         "Provide 1 to 10,000 bookmarks; an empty replacement is refused."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
-// ostrevane-cli interrupted in the middle of a save: a real signal while the worker holds its
-// stage file. Linux only: the test finds the worker through /proc and freezes it there, so that
-// the signal always lands while the stage exists, however fast the machine.
+// ostrevane-cli interrupted in the middle of its work: a real signal while a worker holds its
+// stage file or reads a rows file. Linux only: the test finds the worker through /proc and
+// freezes it there, so that the signal always lands while the worker runs, however fast the
+// machine.
 
 #ifdef __linux__
 
@@ -21,6 +22,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +32,7 @@ namespace ostrevane::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using core::Json;
+using Clock = std::chrono::steady_clock;
 using testing::read_file;
 using testing::TempDir;
 
@@ -52,55 +55,93 @@ std::optional<pid_t> live_child_of(pid_t parent) {
     return std::nullopt;
 }
 
+const char* const ONE_ROW = R"([{"depth": 1, "title": "Intro", "page": 1, "color": "#000000", "bold": false,
+    "italic": false}])";
+
+// The command line with `args`, started through a shell that tells its process id and then
+// becomes the command line under the same id.
+class RunningCli {
+public:
+    explicit RunningCli(const std::vector<std::string>& args) : give_up_(Clock::now() + std::chrono::minutes(2)) {
+        std::vector<std::string> shell{"-c", "echo $$; exec \"$0\" \"$@\"", OSTREVANE_CLI};
+        shell.insert(shell.end(), args.begin(), args.end());
+        process_ = platform::ChildProcess::start("/bin/sh", shell, std::string(), &errors_);
+        while (output_.find('\n') == std::string::npos && process_->read_output(output_) && Clock::now() < give_up_) {
+            process_->wait_output(std::chrono::milliseconds(100));
+        }
+        pid_ = static_cast<pid_t>(std::stol(output_));
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Freezes each worker in turn until one is frozen while `ready()` holds; that worker, or
+    // nothing when the command ended first.
+    std::optional<pid_t> freeze_worker_when(const std::function<bool()>& ready) {
+        while (process_->running() && Clock::now() < give_up_) {
+            if (auto child = live_child_of(pid_)) {
+                if (::kill(*child, SIGSTOP) != 0) continue;
+                if (ready()) return child;
+                ::kill(*child, SIGCONT);
+            }
+            process_->wait(std::chrono::milliseconds(2));
+        }
+        return std::nullopt;
+    }
+
+    // Waits for the end; its exit code and what it said on standard error.
+    std::pair<std::optional<int>, std::string> finish() {
+        while (process_->read_output(output_) && Clock::now() < give_up_) process_->wait_output(std::chrono::seconds(1));
+        EXPECT_TRUE(process_->wait(std::chrono::duration_cast<std::chrono::milliseconds>(give_up_ - Clock::now())));
+        return {process_->exit_code(), read_file(errors_)};
+    }
+
+private:
+    Clock::time_point give_up_;
+    TempDir scratch_;
+    fs::path errors_ = scratch_ / "stderr.txt";
+    std::unique_ptr<platform::ChildProcess> process_;
+    std::string output_;
+    pid_t pid_ = 0;
+};
+
 TEST(CliInterrupt, ASignalDuringASaveStopsTheWorkerAndRemovesTheStage) {
-    using Clock = std::chrono::steady_clock;
     TempDir dir;
     // Twenty megabytes of page content, so that writing and checking the stage takes a while.
     const std::string original = testing::large_pdf(20'000'000);
     const fs::path target = dir.write("target.pdf", original);
-    const fs::path rows = dir.write("rows.json", R"([{"depth": 1, "title": "Intro", "page": 1, "color": "#000000",
-        "bold": false, "italic": false}])");
+    const fs::path rows = dir.write("rows.json", ONE_ROW);
     const fs::path out = dir / "out.pdf";
 
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
-        TempDir scratch;
-        const fs::path errors = scratch / "stderr.txt";
-        // The shell tells its process id, then becomes the command line under the same id.
-        auto cli = platform::ChildProcess::start(
-            "/bin/sh", {"-c", "echo $$; exec \"$0\" \"$@\"", OSTREVANE_CLI, "save", target.string(), rows.string(), out.string()},
-            std::string(), &errors);
-        const auto give_up = Clock::now() + std::chrono::minutes(2);
-        std::string output;
-        while (output.find('\n') == std::string::npos && cli->read_output(output) && Clock::now() < give_up) {
-            cli->wait_output(std::chrono::milliseconds(100));
-        }
-        const pid_t cli_pid = static_cast<pid_t>(std::stol(output));
+        RunningCli cli({"save", target.string(), rows.string(), out.string()});
+        const auto worker = cli.freeze_worker_when([&] { return has_stage_file(dir.path()); });
+        ASSERT_TRUE(worker) << "the save ended before its stage was seen";
 
-        // Freeze each worker in turn until one is frozen with its stage on disk.
-        bool frozen_with_stage = false;
-        pid_t worker = 0;
-        while (!frozen_with_stage && cli->running() && Clock::now() < give_up) {
-            if (auto child = live_child_of(cli_pid)) {
-                worker = *child;
-                ASSERT_EQ(::kill(worker, SIGSTOP), 0);
-                frozen_with_stage = has_stage_file(dir.path());
-                if (!frozen_with_stage) ::kill(worker, SIGCONT);
-            }
-            if (!frozen_with_stage) cli->wait(std::chrono::milliseconds(2));
-        }
-        ASSERT_TRUE(frozen_with_stage) << "the save ended before its stage was seen";
-
-        ASSERT_EQ(::kill(cli_pid, signal), 0);
-        while (cli->read_output(output) && Clock::now() < give_up) cli->wait_output(std::chrono::seconds(1));
-        ASSERT_TRUE(cli->wait(std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now())));
-        EXPECT_EQ(cli->exit_code(), 1);
-        EXPECT_EQ(read_file(errors), std::string(INTERRUPTED) + "\n");
+        ASSERT_EQ(::kill(cli.pid(), signal), 0);
+        const auto [exit_code, errors] = cli.finish();
+        EXPECT_EQ(exit_code, 1);
+        EXPECT_EQ(errors, std::string(INTERRUPTED) + "\n");
         EXPECT_FALSE(has_stage_file(dir.path()));
         EXPECT_FALSE(fs::exists(out));
-        EXPECT_NE(::kill(worker, 0), 0) << "the worker still runs";
+        EXPECT_NE(::kill(*worker, 0), 0) << "the worker still runs";
     }
     EXPECT_EQ(read_file(target), original);
+}
+
+// Ctrl-C while a worker reads a large rows file ends the command as it ends any other work.
+TEST(CliInterrupt, ASignalWhileARowsFileIsReadStopsItsWorker) {
+    TempDir dir;
+    const fs::path target = dir.write("target.pdf", testing::simple_pdf(2).build());
+    const fs::path rows = dir.write("rows.json", empty_records(1'000'000));
+    RunningCli cli({"plan", target.string(), rows.string()});
+    const auto worker = cli.freeze_worker_when([] { return true; });
+    ASSERT_TRUE(worker);
+    ASSERT_EQ(::kill(cli.pid(), SIGINT), 0);
+    const auto [exit_code, errors] = cli.finish();
+    EXPECT_EQ(exit_code, 1);
+    EXPECT_EQ(errors, std::string(INTERRUPTED) + "\n");
+    EXPECT_NE(::kill(*worker, 0), 0) << "the worker still runs";
 }
 
 }  // namespace

@@ -75,6 +75,28 @@ TEST(CliMemory, ASaveShortOfMemorySaysSoWhereverItRunsOut) {
     EXPECT_GT(saved, 0);
 }
 
+// A rows file is read like every other file, in a worker: a huge one runs the worker out of
+// memory, not the command line.
+TEST(CliMemory, AHugeRowsFileRunsAWorkerOutOfMemoryNotTheCommandLine) {
+    TempDir dir;
+    const fs::path target = dir.write("target.pdf", testing::simple_pdf(2).build());
+    const fs::path rows = dir.write("rows.json", empty_records(2'000'000));
+    const long long least = enough_to_start();
+    const std::vector<std::string> commands[] = {
+        {"plan", target.string(), rows.string()},
+        {"export-csv", rows.string(), (dir / "o.csv").string()},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        CliRun run = cli_within(least + 40 * MB, args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, std::string(OUT_OF_MEMORY) + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "o.csv"));
+    EXPECT_FALSE(has_stage_file(dir.path()));
+}
+
 }  // namespace
 }  // namespace ostrevane::cli
 
