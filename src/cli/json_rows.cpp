@@ -12,7 +12,7 @@ namespace ostrevane::cli {
 core::Json json_rows(const core::Json& path) {
     using namespace ostrevane::core;
     Bytes bytes = _bytes(_path(path));
-    auto parsed = parse_json(bytes.view());
+    auto parsed = parse_json(bytes.view(), RepeatedKeys::null_record);
     if (auto* fault = std::get_if<JsonFault>(&parsed)) {
         throw PatchError(*fault == JsonFault::too_deep ? ROWS_TOO_DEEP : ROWS_NOT_JSON);
     }

@@ -21,7 +21,8 @@ inline constexpr const char* PLAN_WITH_ROWS_FILE = "build_plan_with_rows_file";
 inline constexpr const char* EXPORT_ROWS_FILE = "export_csv_stage_of_rows_file";
 
 // The value a JSON rows file holds, as the file spells it: the row gate judges it where the
-// core operation runs it.
+// core operation runs it. A record in which a field is given twice reads as null, so that the
+// gate refuses that row by its number rather than either value being taken.
 core::Json json_rows(const core::Json& path);
 
 // The two operations, for the worker entry of the command line's executable.

@@ -57,7 +57,8 @@ bool too_large(std::string_view number) {
 
 class Reader {
 public:
-    explicit Reader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+    Reader(std::string_view text, RepeatedKeys repeated)
+        : p_(text.data()), end_(text.data() + text.size()), repeated_(repeated) {}
 
     std::variant<Json, JsonFault> read() {
         if (end_ - p_ >= 3 && std::string_view(p_, 3) == "\xEF\xBB\xBF") p_ += 3;
@@ -71,7 +72,7 @@ public:
                 if (stack_.size() == static_cast<std::size_t>(MAX_JSON_DEPTH)) return JsonFault::too_deep;
                 const bool record = *p_++ == '{';
                 *slot = record ? Json::object() : Json::array();
-                stack_.push_back(Frame{slot, record, {}});
+                stack_.push_back(Frame{slot, record, {}, false});
                 skip_space();
                 if (p_ != end_ && *p_ == (record ? '}' : ']')) {
                     ++p_;
@@ -100,6 +101,7 @@ public:
                     if (slot == nullptr) return JsonFault::not_json;
                 } else if (*p_ == (frame.record ? '}' : ']')) {
                     ++p_;
+                    if (frame.repeated) *frame.value = nullptr;
                     stack_.pop_back();
                 } else {
                     return JsonFault::not_json;
@@ -113,6 +115,7 @@ private:
         Json* value;
         bool record;
         std::unordered_map<std::string, std::size_t> index;  // key -> position, once the record is large
+        bool repeated;                                       // a key was given twice (null_record)
     };
 
     void skip_space() {
@@ -147,7 +150,9 @@ private:
             at = known->second;
         }
         if (at < entries.size()) {
-            // A repeated key: the last value counts, in the first one's place.
+            // A repeated key: the last value counts, in the first one's place; or the record
+            // ends as null, its values still read for their syntax.
+            if (repeated_ == RepeatedKeys::null_record) frame.repeated = true;
             entries[at].second = Json();
             return &entries[at].second;
         }
@@ -308,11 +313,14 @@ private:
 
     const char* p_;
     const char* end_;
+    RepeatedKeys repeated_;
     std::vector<Frame> stack_;
 };
 
 }  // namespace
 
-std::variant<Json, JsonFault> parse_json(std::string_view text) { return Reader(text).read(); }
+std::variant<Json, JsonFault> parse_json(std::string_view text, RepeatedKeys repeated) {
+    return Reader(text, repeated).read();
+}
 
 }  // namespace ostrevane::core

@@ -147,6 +147,20 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
     const std::string REPEATED_PAGE = "The PDF contains repeated physical page references.";
     const auto empty_rows = dir.write("empty.json", "[]");
     const std::string BAD_OFFSET = "Page offset must be a whole number between -3000 and 3000.";
+    // A field given twice in a row, even with a valid value last: which value was meant is not
+    // for us to guess.
+    const auto repeated_field = dir.write("repeated.json", R"([
+        {"depth": 1, "title": "A", "page": 1, "color": "#000000", "bold": false, "italic": false},
+        {"depth": 1, "title": "B", "page": "one", "color": "#000000", "bold": false, "italic": false, "page": 2}])");
+    const std::string REPEATED_FIELD = "Bookmark row 2: use exactly depth, title, page, color, bold and italic.";
+    // A fault in an earlier row is named first; a repeated field before a fault in a later row.
+    const auto earlier_fault = dir.write("earlier.json", R"([
+        {"depth": 2, "title": "A", "page": 1, "color": "#000000", "bold": false, "italic": false},
+        {"depth": 1, "depth": 1, "title": "B", "page": 1, "color": "#000000", "bold": false, "italic": false}])");
+    const auto later_fault = dir.write("later.json", R"([
+        {"depth": 1, "title": "A", "page": 1, "color": "#000000", "bold": false, "italic": false},
+        {"depth": 1, "title": "B", "title": "B", "page": 1, "color": "#000000", "bold": false, "italic": false},
+        {"depth": 1, "title": "C", "page": 1, "color": "red", "bold": false, "italic": false}])");
     struct Case {
         const char* name;
         std::vector<std::string> args;
@@ -185,6 +199,13 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
          {"save", target.string(), empty_rows.string(), (dir / "never.pdf").string(), "--offset=-5000"}, BAD_OFFSET},
         {"the rows before the target", {"plan", (dir / "missing.pdf").string(), empty_rows.string()},
          "Provide 1 to 10,000 bookmarks; an empty replacement is refused."},
+        {"a repeated field to plan", {"plan", target.string(), repeated_field.string()}, REPEATED_FIELD},
+        {"a repeated field to export", {"export-csv", repeated_field.string(), (dir / "never.csv").string()},
+         REPEATED_FIELD},
+        {"a fault in a row before a repeated field", {"plan", target.string(), earlier_fault.string()},
+         "Bookmark row 1: depth must start at 1 and increase by at most one, up to 32."},
+        {"a repeated field before a fault in a later row", {"plan", target.string(), later_fault.string()},
+         REPEATED_FIELD},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

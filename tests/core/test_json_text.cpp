@@ -143,3 +143,32 @@ TEST(JsonText, ARepeatedKeyKeepsItsFirstPlaceInALargeRecord) {
     EXPECT_EQ(std::prev(got.end()).key(), "k999");
     EXPECT_EQ(got, Json::parse(text));
 }
+
+// Where the text is the user's, a record that gives a key twice is no record: it reads as null,
+// so that nothing is taken from it, and the rest is read as ever.
+TEST(JsonText, ARecordWithARepeatedKeyCanReadAsNull) {
+    std::string large = "{";
+    for (int i = 0; i < 1000; ++i) large += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+    large += "\"k5\":\"again\"}";
+    struct Case {
+        std::string text;
+        const char* value;
+    };
+    const Case cases[] = {
+        {R"({"a": 1, "a": 1})", "null"},
+        {R"({"a": "x", "b": 2, "a": 1})", "null"},
+        {R"([{"a": 1}, {"b": 1, "b": 2}, {"c": 3}])", R"([{"a":1},null,{"c":3}])"},
+        {R"({"outer": {"a": 1, "a": 2}, "kept": true})", R"({"outer":null,"kept":true})"},
+        {R"([{"a": [1, {"b": 0, "b": 0}], "a": 2}])", "[null]"},
+        {"[" + large + ", 7]", "[null,7]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        auto parsed = parse_json(c.text, RepeatedKeys::null_record);
+        ASSERT_TRUE(std::holds_alternative<Json>(parsed));
+        EXPECT_EQ(std::get<Json>(parsed).dump(), c.value);
+    }
+    // A syntax fault after a repeated key is still a syntax fault, and the default is unchanged.
+    EXPECT_TRUE(std::holds_alternative<JsonFault>(parse_json(R"([{"a": 1, "a": 2}, ])", RepeatedKeys::null_record)));
+    EXPECT_EQ(outcome(R"({"a": 1, "a": 2})"), R"({"a":2})");
+}
