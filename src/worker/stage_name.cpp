@@ -40,6 +40,9 @@ std::filesystem::path stage_path(const std::filesystem::path& destination, std::
 std::error_code remove_stage(const std::filesystem::path& stage) noexcept {
     const std::error_code failure = platform::remove_file(stage);
     if (!failure) return {};
+    // A path the system cannot follow to its folder (a name too long, a loop of symbolic links)
+    // names no file at all.
+    if (failure == std::errc::filename_too_long || failure == std::errc::too_many_symbolic_link_levels) return {};
     std::error_code unknown;
     if (std::filesystem::symlink_status(stage, unknown).type() == std::filesystem::file_type::not_found) return {};
     return failure;

@@ -17,8 +17,9 @@ std::filesystem::path stage_path(const std::filesystem::path& destination, std::
 
 // Removes a stage file: the system's error, empty on success. A stage that does not exist needs
 // no removal, whatever the system answers when asked to remove it (a folder without write
-// permission, a parent that is a file): that is a success too, so that a stage the worker never
-// created is never reported as left behind.
+// permission, a parent that is a file, a folder whose name is too long or a loop of symbolic
+// links): that is a success too, so that a stage the worker never created is never reported as
+// left behind.
 std::error_code remove_stage(const std::filesystem::path& stage) noexcept;
 
 }  // namespace ostrevane::worker

@@ -307,6 +307,31 @@ TEST(Cli, AStageThatWasNeverCreatedIsNotReportedAsLeftBehind) {
     EXPECT_EQ(read_file(file), "not a folder");
 }
 
+#ifndef _WIN32
+// Nor is one in a folder whose name cannot be resolved at all: too long, or a loop of links.
+TEST(Cli, AStageInAFolderThatCannotBeNamedIsNotReportedAsLeftBehind) {
+    TempDir dir;
+    const auto rows = dir.write("rows.json", BOOKMARKS.dump());
+    const auto target = dir.write("target.pdf", testing::simple_pdf(5).build());
+    fs::create_symlink("loop", dir / "loop");
+    const fs::path too_long = dir / std::string(300, 'd');
+    const std::vector<std::string> cases[] = {
+        {"export-csv", rows.string(), (dir / "loop" / "out.csv").string()},
+        {"save", target.string(), rows.string(), (dir / "loop" / "out.pdf").string()},
+        {"export-csv", rows.string(), (too_long / "out.csv").string()},
+        {"save", target.string(), rows.string(), (too_long / "out.pdf").string()},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        CliRun run = cli(args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, "Choose a valid local file path.\n");
+        EXPECT_EQ(run.out, "");
+    }
+    expect_no_stage_files(dir.path());
+}
+#endif
+
 TEST(Cli, WrongUsageExitsTwoWithTheUsage) {
     const std::vector<std::vector<std::string>> cases = {
         {},
