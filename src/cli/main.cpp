@@ -26,6 +26,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -54,6 +55,8 @@ constexpr const char* USAGE =
     "error), 2 wrong usage, 3 checked, and some title is not on its page.\n";
 
 constexpr const char* OUTPUT_EXISTS = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
+constexpr const char* FOLDER_MOVED =
+    "The output folder was moved or replaced while the file was being written. No file was published.";
 // Whatever escapes every sentence of our own (it should be nothing) is still told in our words.
 constexpr const char* UNEXPECTED_FAILURE = "The command stopped on an unexpected failure.";
 
@@ -137,6 +140,30 @@ Json rows_from(const std::string& path) {
     return info.is_object() && info.contains("rows") ? info["rows"] : Json();
 }
 
+// The output folder, held while its stage may exist (see platform::HeldFolder); nothing when it
+// cannot be opened, and then no stage can be made in it either.
+std::optional<ostrevane::platform::HeldFolder> hold_folder(const fs::path& folder) {
+    try {
+        return ostrevane::platform::HeldFolder::open(folder);
+    } catch (const std::system_error&) {
+        return std::nullopt;  // the worker, trying to make its stage there, says why in our words
+    }
+}
+
+// Removes a stage that was not published: through the held folder, wherever the folder went, and
+// by its path as well when that leads elsewhere now (a folder put in the place of the moved
+// one, where the worker may have made it). A stage that is not there needs no removal.
+std::error_code remove_unpublished(const fs::path& stage, const std::optional<ostrevane::platform::HeldFolder>& folder) {
+    std::error_code failure;
+    if (folder) {
+        failure = folder->remove(stage.filename());
+        if (failure == std::errc::no_such_file_or_directory) failure.clear();
+        if (folder->still_in_place()) return failure;
+    }
+    const std::error_code by_path = ostrevane::worker::remove_stage(stage);
+    return failure ? failure : by_path;
+}
+
 // Runs `operation` with `args` and a new stage path beside `destination` as its last argument,
 // then publishes the stage under `destination`. A stage that is not published is removed.
 Json write_staged(const std::string& operation, Json args, const std::string& destination, const char* extension) {
@@ -155,21 +182,26 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
     // publication.
     std::string published_text =
         guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(stage.parent_path() / final_path.filename()); });
+    const std::optional<ostrevane::platform::HeldFolder> folder = hold_folder(stage.parent_path());
+    // A folder moved away (or replaced) while the stage was being made: the worker's own refusal
+    // would blame a file it could no longer find.
+    auto moved = [&] { return folder && !folder->still_in_place(); };
     Json result;
     std::optional<ostrevane::publication::Publication> publication;
     try {
         result = run_worker(operation, args);
         // Interrupted after the worker's end but before publication: nothing is published.
         if (ostrevane::platform::interrupted()) throw PatchError(ostrevane::cli::INTERRUPTED);
+        if (moved()) throw PatchError(FOLDER_MOVED);
         publication = ostrevane::publication::publish_stage(stage, final_path, result);
     } catch (const ostrevane::cli::WorkerStillRunning&) {
         throw;  // never remove a stage file under a running worker
     } catch (...) {
-        std::error_code removal = ostrevane::worker::remove_stage(stage);
-        if (removal) {
+        if (std::error_code removal = remove_unpublished(stage, folder)) {
             std::cerr << ostrevane::publication::CLEANUP_FAILED << removal.message() << " ("
                       << ostrevane::core::utf8_from_path(stage) << ")\n";
         }
+        if (moved() && !ostrevane::platform::interrupted()) throw PatchError(FOLDER_MOVED);
         throw;
     }
     // Published: whatever follows is told, never taken for a failure of the save.

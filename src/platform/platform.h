@@ -100,6 +100,27 @@ private:
     FileHandle file_;
 };
 
+// A folder held open, so that what is written in it can be found again wherever it goes: on
+// POSIX its descriptor keeps reaching the folder after it was moved; on Windows, where it is
+// held without delete sharing, it cannot be moved, renamed or removed at all while it is held.
+// Move-only, closed as its FileHandle is.
+class HeldFolder {
+public:
+    // Throws std::system_error when the folder cannot be opened.
+    static HeldFolder open(const std::filesystem::path& folder);
+
+    // Whether the path it was opened by still names this very folder.
+    bool still_in_place() const noexcept;
+    // Removes the entry `name` (one name, no folder part) from this folder, wherever the folder
+    // is now; the OS error, empty on success.
+    std::error_code remove(const std::filesystem::path& name) const noexcept;
+
+private:
+    HeldFolder(std::filesystem::path path, int fd) : path_(std::move(path)), folder_(fd) {}
+    std::filesystem::path path_;
+    FileHandle folder_;
+};
+
 // Creates a hard link at `link` to `target`; fails with std::errc::file_exists when something
 // exists at `link`. Throws std::system_error.
 void hard_link(const std::filesystem::path& target, const std::filesystem::path& link);

@@ -130,6 +130,33 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     }
 }
 
+HeldFolder HeldFolder::open(const std::filesystem::path& folder) {
+#ifdef O_PATH
+    // Only a way to the folder: no permission to read it is needed.
+    constexpr int FLAGS = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+    constexpr int FLAGS = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), FLAGS);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw_errno("open folder");
+    return HeldFolder(folder, fd);
+}
+
+bool HeldFolder::still_in_place() const noexcept {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(folder_.get(), &held) == 0 && ::stat(path_.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+std::error_code HeldFolder::remove(const std::filesystem::path& name) const noexcept {
+    if (::unlinkat(folder_.get(), name.c_str(), 0) != 0) return std::error_code(errno, std::generic_category());
+    return {};
+}
+
 const char* link_failure_sentence(const std::error_code& failure) noexcept {
     // What a folder needs here: hard links (which FAT and exFAT drives and many network shares
     // lack) and permission to write. Naming NTFS, as on Windows, would mislead.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
@@ -212,6 +213,39 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
     if (!ReadFile(os_handle(file_.get()), buffer, chunk, &n, nullptr)) throw_last_error("read");
     return n;
+}
+
+HeldFolder HeldFolder::open(const std::filesystem::path& folder) {
+    // Listing access takes part in sharing, so that without FILE_SHARE_DELETE no one can open
+    // the folder to move, rename or remove it while it is held; files in it are made and
+    // removed as ever.
+    HANDLE h = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) throw_last_error("open folder");
+    const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(h), _O_RDONLY);
+    if (fd < 0) {
+        CloseHandle(h);
+        throw std::system_error(std::make_error_code(std::errc::too_many_files_open), "open folder");
+    }
+    return HeldFolder(folder, fd);
+}
+
+bool HeldFolder::still_in_place() const noexcept {
+    try {
+        const std::optional<FileIdentity> named = path_identity(path_);
+        return named && *named == identity_of(os_handle(folder_.get()));
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+std::error_code HeldFolder::remove(const std::filesystem::path& name) const noexcept {
+    // The folder cannot have moved: its path still leads to it.
+    try {
+        return remove_file(path_ / name);
+    } catch (const std::bad_alloc&) {
+        return std::make_error_code(std::errc::not_enough_memory);
+    }
 }
 
 const char* link_failure_sentence(const std::error_code& failure) noexcept {

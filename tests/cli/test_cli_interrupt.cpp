@@ -1,7 +1,7 @@
-// ostrevane-cli interrupted in the middle of its work: a real signal while a worker holds its
-// stage file or reads a rows file. Linux only: the test finds the worker through /proc and
-// freezes it there, so that the signal always lands while the worker runs, however fast the
-// machine.
+// ostrevane-cli disturbed in the middle of its work: a real signal while a worker holds its
+// stage file or reads a rows file, or the output folder moved away while the stage exists.
+// Linux only: the test finds the worker through /proc and freezes it there, so that the
+// disturbance always lands while the worker runs, however fast the machine.
 
 #ifdef __linux__
 
@@ -142,6 +142,38 @@ TEST(CliInterrupt, ASignalWhileARowsFileIsReadStopsItsWorker) {
     EXPECT_EQ(exit_code, 1);
     EXPECT_EQ(errors, std::string(INTERRUPTED) + "\n");
     EXPECT_NE(::kill(*worker, 0), 0) << "the worker still runs";
+}
+
+// The output folder moved away, or moved away and another put in its place, while the worker
+// holds its stage: the stage is removed where it went, and the user is told what happened to
+// the folder instead of a sentence about the input.
+TEST(CliInterrupt, AnOutputFolderMovedDuringASaveIsToldAndLeftClean) {
+    TempDir dir;
+    const fs::path target = dir.write("target.pdf", testing::large_pdf(20'000'000));
+    const fs::path rows = dir.write("rows.json", ONE_ROW);
+    const std::string FOLDER_MOVED = "The output folder was moved or replaced while the file was being written. No file was published.";
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "moved and replaced" : "moved");
+        const fs::path folder = dir / "out";
+        const fs::path moved = dir / "moved";
+        fs::create_directory(folder);
+        RunningCli cli({"save", target.string(), rows.string(), (folder / "new.pdf").string()});
+        const auto worker = cli.freeze_worker_when([&] { return has_stage_file(folder); });
+        ASSERT_TRUE(worker) << "the save ended before its stage was seen";
+        fs::rename(folder, moved);
+        if (replaced) fs::create_directory(folder);
+        ASSERT_EQ(::kill(*worker, SIGCONT), 0);
+
+        const auto [exit_code, errors] = cli.finish();
+        EXPECT_EQ(exit_code, 1);
+        EXPECT_EQ(errors, FOLDER_MOVED + "\n");
+        EXPECT_TRUE(fs::is_empty(moved));
+        if (replaced) {
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+        fs::remove_all(folder);
+        fs::remove_all(moved);
+    }
 }
 
 }  // namespace

@@ -95,6 +95,32 @@ TEST(Platform, TwoLinksShareOneIdentityAndALinkNeverReplaces) {
     EXPECT_EQ(remove_file(dir / "stage.tmp"), std::errc::no_such_file_or_directory);
 }
 
+// A folder held open is found again after it moved (POSIX), or cannot move at all (Windows):
+// either way a name in it can still be removed, and the move is seen.
+TEST(Platform, AHeldFolderIsReachedWhereverItGoes) {
+    TempDir dir;
+    fs::create_directory(dir / "out");
+    dir.write("out/stage.pdf", "x");
+    HeldFolder folder = HeldFolder::open(dir / "out");
+    EXPECT_TRUE(folder.still_in_place());
+    std::error_code moving;
+    fs::rename(dir / "out", dir / "moved", moving);
+    if (moving) {
+        // Windows: the held folder cannot be moved; its path stays its own.
+        EXPECT_TRUE(folder.still_in_place());
+        EXPECT_FALSE(folder.remove("stage.pdf"));
+        EXPECT_FALSE(fs::exists(dir / "out" / "stage.pdf"));
+        return;
+    }
+    EXPECT_FALSE(folder.still_in_place());
+    fs::create_directory(dir / "out");
+    EXPECT_FALSE(folder.still_in_place());
+    EXPECT_FALSE(folder.remove("stage.pdf"));
+    EXPECT_FALSE(fs::exists(dir / "moved" / "stage.pdf"));
+    EXPECT_EQ(folder.remove("stage.pdf"), std::errc::no_such_file_or_directory);
+    EXPECT_THROW(HeldFolder::open(dir / "missing"), std::system_error);
+}
+
 TEST(Platform, PathsCompareAsTheSystemComparesThem) {
     const fs::path base = fs::temp_directory_path();
     EXPECT_TRUE(same_path(base / "Report.pdf", base / "Report.pdf"));
