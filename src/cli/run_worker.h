@@ -17,8 +17,9 @@ using worker::OVER_TIME;
 using worker::START_FAILED;
 using worker::TIME_LIMIT;
 
-// Ctrl-C, a request to terminate or a closed terminal (once platform::watch_interrupts() has
-// been called): the worker is stopped and the command ends with this sentence.
+// Ctrl-C, a request to terminate, a closed terminal or any other signal that would end the
+// command (once platform::watch_interrupts() has been called): the worker is stopped and the
+// command ends with this sentence.
 inline constexpr const char* INTERRUPTED = "The command was interrupted. No file was written.";
 // How long a wait for the worker runs before it looks for an interruption again.
 inline constexpr std::chrono::milliseconds INTERRUPT_POLL{100};

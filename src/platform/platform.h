@@ -179,11 +179,14 @@ std::int64_t current_process_id() noexcept;
 // Where the parent ties its children to itself (a job object on Windows), this does nothing.
 void end_with_parent(std::int64_t expected_parent);
 
-// Interruptions of a console program: Ctrl-C, a request to terminate, a closed terminal
-// (SIGINT, SIGTERM and SIGHUP on POSIX; the console's control events on Windows). After
-// watch_interrupts() they no longer end the process at once: they are noted, and the program
-// polls interrupted() to stop its work and clean up. A signal that the process was started
-// ignoring (as under nohup) stays ignored. Throws std::system_error when the system refuses.
+// Interruptions of a console program: Ctrl-C, a request to terminate, a closed terminal, and on
+// POSIX every other signal that would end the process and can be caught (SIGQUIT, SIGUSR1,
+// SIGPIPE, SIGALRM, SIGXFSZ, the real-time signals, ...; a fault of the process's own, such as a
+// bad address, still ends it as before); on Windows the console's control events, which are all
+// a console program can be asked to end by. After watch_interrupts() they no longer end the
+// process at once: they are noted, and the program polls interrupted() to stop its work and
+// clean up. A signal that the process was started ignoring (as under nohup) stays ignored.
+// Throws std::system_error when the system refuses.
 void watch_interrupts();
 bool interrupted() noexcept;
 

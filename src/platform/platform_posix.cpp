@@ -27,7 +27,46 @@ namespace {
 std::atomic<bool> interrupt_seen{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-extern "C" void note_interrupt(int) { interrupt_seen.store(true, std::memory_order_relaxed); }
+// Signals that the system raises for a fault of the process's own (a bad address, a bad
+// instruction, a division by zero, a breakpoint, a forbidden system call): sent by the system
+// (si_code above zero), they are no request to stop.
+bool fault_signal(int signal) {
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGTRAP ||
+           signal == SIGSYS;
+}
+
+extern "C" void note_interrupt(int signal, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code > 0 && fault_signal(signal)) {
+        // The process ends as it would have without us: the default action, raised again to be
+        // delivered once this handler returns.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+        return;
+    }
+    interrupt_seen.store(true, std::memory_order_relaxed);
+}
+
+// Every signal whose default action ends the process and that can be caught.
+std::vector<int> ending_signals() {
+    std::vector<int> signals{SIGHUP, SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,
+                             SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS};
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPOLL
+    signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+#endif
+    return signals;
+}
 
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
@@ -251,9 +290,10 @@ void end_with_parent(std::int64_t expected_parent) {
 }
 
 void watch_interrupts() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : ending_signals()) {
         struct sigaction action {};
-        action.sa_handler = note_interrupt;
+        action.sa_sigaction = note_interrupt;
+        action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         struct sigaction before {};
         if (::sigaction(signal, &action, &before) != 0) throw_errno("sigaction");

@@ -9,6 +9,7 @@
 #include "cli/run_worker.h"
 #include "core/values.h"
 #include "platform/platform.h"
+#include "worker/test_children.h"
 
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
@@ -104,6 +105,8 @@ private:
     pid_t pid_ = 0;
 };
 
+// Every signal that ends a program unless it is caught: each one stops the worker and removes
+// the stage, as Ctrl-C does.
 TEST(CliInterrupt, ASignalDuringASaveStopsTheWorkerAndRemovesTheStage) {
     TempDir dir;
     // Twenty megabytes of page content, so that writing and checking the stage takes a while.
@@ -112,7 +115,8 @@ TEST(CliInterrupt, ASignalDuringASaveStopsTheWorkerAndRemovesTheStage) {
     const fs::path rows = dir.write("rows.json", ONE_ROW);
     const fs::path out = dir / "out.pdf";
 
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGXCPU, SIGXFSZ,
+                       SIGPROF, SIGSYS, SIGSEGV, SIGRTMIN}) {
         SCOPED_TRACE(signal);
         RunningCli cli({"save", target.string(), rows.string(), out.string()});
         const auto worker = cli.freeze_worker_when([&] { return has_stage_file(dir.path()); });
@@ -127,6 +131,15 @@ TEST(CliInterrupt, ASignalDuringASaveStopsTheWorkerAndRemovesTheStage) {
         EXPECT_NE(::kill(*worker, 0), 0) << "the worker still runs";
     }
     EXPECT_EQ(read_file(target), original);
+}
+
+// Watching for signals changes nothing for a fault of the program's own: it still ends the
+// program, at once, as a crash.
+TEST(CliInterrupt, AFaultOfTheProgramsOwnStillEndsIt) {
+    auto child = testing::test_child({"fault"});
+    EXPECT_TRUE(child->join(std::chrono::seconds(30)));
+    EXPECT_FALSE(child->alive());
+    EXPECT_EQ(child->exit_code(), std::nullopt);
 }
 
 // Ctrl-C while a worker reads a large rows file ends the command as it ends any other work.

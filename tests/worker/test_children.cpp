@@ -65,6 +65,11 @@ std::optional<int> run_if_test_child(int argc, char** argv) {
         post(worker::encode_frame(core::Json{{"ok", true}, {"payload", value ? core::Json(value) : core::Json()}}));
         return 0;
     }
+    if (role == "fault") {
+        platform::watch_interrupts();
+        volatile int* nowhere = nullptr;
+        return *nowhere;
+    }
     if (role == "post-sleep") {
         post(worker::encode_frame(test_message()));
         sleep_a_minute();

@@ -10,6 +10,8 @@
 //   TEST_CHILD_FLAG arguments A...    posts a message whose payload is the list A... as it arrived
 //   TEST_CHILD_FLAG env NAME          posts the value of its environment variable NAME (null
 //                                     when it has none)
+//   TEST_CHILD_FLAG fault             watches for interruptions as the command line does, then
+//                                     reads a bad address: a fault of its own, which ends it
 
 #include "worker/worker_process.h"
 
