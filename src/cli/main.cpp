@@ -57,6 +57,12 @@ constexpr const char* USAGE =
 constexpr const char* OUTPUT_EXISTS = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
 constexpr const char* FOLDER_MOVED =
     "The output folder was moved or replaced while the file was being written. No file was published.";
+// What the command prints is its answer: a write that fails (a full device, a closed output) is
+// a refusal. After a command that publishes a file the file exists all the same, and the
+// sentence says so.
+constexpr const char* ANSWER_NOT_WRITTEN = "The answer could not be written to standard output.";
+constexpr const char* SAVED_NOT_TOLD =
+    "The new file was saved, but the answer could not be written to standard output.";
 // Whatever escapes every sentence of our own (it should be nothing) is still told in our words.
 constexpr const char* UNEXPECTED_FAILURE = "The command stopped on an unexpected failure.";
 
@@ -274,6 +280,13 @@ Outcome run_command(const Command& command) {
     return {write_staged("apply_plan", Json::array({std::move(plan)}), p[2], ".pdf")};
 }
 
+// Whether what was written to standard output has reached it: a failure shows only once the
+// buffer is handed on.
+bool reached_standard_output() {
+    std::cout.flush();
+    return !std::cout.fail();
+}
+
 // The runtime ends the program when an allocation fails where no failure may pass (in a
 // destructor): memory running out is still told in our words, never as the runtime's abort.
 [[noreturn]] void end_for_want_of_memory() {
@@ -302,7 +315,9 @@ int main(int argc, char** argv) {
     if (std::find(args.begin(), args.end(), "--help") != args.end() ||
         std::find(args.begin(), args.end(), "-h") != args.end()) {
         std::cout << USAGE;
-        return 0;
+        if (reached_standard_output()) return 0;
+        std::cerr << ANSWER_NOT_WRITTEN << '\n';
+        return 1;
     }
     try {
         const Command command = parse_arguments(args);
@@ -315,7 +330,10 @@ int main(int argc, char** argv) {
             return outcome.output.dump(2);
         });
         std::cout << output << '\n';
-        return status;
+        if (reached_standard_output()) return status;
+        const bool published = command.name == "save" || command.name == "export-csv" || command.name == "propose";
+        std::cerr << (published ? SAVED_NOT_TOLD : ANSWER_NOT_WRITTEN) << '\n';
+        return 1;
     } catch (const UsageError& usage) {
         std::cerr << "ostrevane-cli: " << usage.problem << "\n\n" << USAGE;
         return 2;

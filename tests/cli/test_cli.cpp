@@ -330,6 +330,46 @@ TEST(Cli, AStageInAFolderThatCannotBeNamedIsNotReportedAsLeftBehind) {
     }
     expect_no_stage_files(dir.path());
 }
+
+// What the command prints is its answer: a write to standard output that fails (a full device,
+// a closed output) is a refusal, never a silent success.
+TEST(Cli, AnAnswerThatCannotBeWrittenIsARefusal) {
+    TempDir dir;
+    const auto source = dir.write("source.pdf", bookmarked_pdf());
+    const auto rows = dir.write("rows.json", BOOKMARKS.dump());
+    const auto target = dir.write("target.pdf", testing::simple_pdf(5).build());
+    const std::string NOT_WRITTEN = "The answer could not be written to standard output.";
+    const std::string SAVED_NOT_TOLD = "The new file was saved, but the answer could not be written to standard output.";
+    CliRun csv = cli({"export-csv", rows.string(), (dir / "rows.csv").string()});
+    ASSERT_EQ(csv.exit_code, 0) << csv.err;
+    struct Case {
+        const char* name;
+        const char* redirection;
+        std::vector<std::string> args;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {"read into a full device", ">/dev/full", {"read", source.string()}, NOT_WRITTEN},
+        {"load-csv into a full device", ">/dev/full", {"load-csv", (dir / "rows.csv").string()}, NOT_WRITTEN},
+        {"plan into a full device", ">/dev/full", {"plan", target.string(), rows.string()}, NOT_WRITTEN},
+        {"read with a closed output", ">&-", {"read", source.string()}, NOT_WRITTEN},
+        {"plan with a closed output", ">&-", {"plan", target.string(), rows.string()}, NOT_WRITTEN},
+        {"save into a full device", ">/dev/full", {"save", target.string(), rows.string(), (dir / "saved.pdf").string()},
+         SAVED_NOT_TOLD},
+        {"export with a closed output", ">&-", {"export-csv", rows.string(), (dir / "exported.csv").string()},
+         SAVED_NOT_TOLD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliRun run = cli_through_shell(std::string("exec \"$@\" ") + c.redirection, "sh", c.args);
+        EXPECT_EQ(run.exit_code, 1);
+        EXPECT_EQ(run.err, c.sentence + "\n");
+    }
+    // The saves themselves were done, and published as they should be.
+    EXPECT_TRUE(fs::exists(dir / "saved.pdf"));
+    EXPECT_TRUE(fs::exists(dir / "exported.csv"));
+    expect_no_stage_files(dir.path());
+}
 #endif
 
 TEST(Cli, WrongUsageExitsTwoWithTheUsage) {
