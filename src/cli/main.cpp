@@ -175,7 +175,8 @@ std::error_code remove_unpublished(const fs::path& stage, const std::optional<os
 Json write_staged(const std::string& operation, Json args, const std::string& destination, const char* extension) {
     using namespace ostrevane::core;
     if (destination.empty()) throw PatchError(BAD_PATH);
-    const fs::path final_path = path_from_utf8(destination);
+    // Read as every path of the command is, "~" included; the name itself is never followed.
+    const fs::path final_path = _user_path(destination);
     if (entry_exists(final_path)) throw PatchError(OUTPUT_EXISTS);
 
     const fs::path stage = guarded(BAD_PATH, [&] { return ostrevane::worker::stage_path(final_path, extension); });

@@ -24,6 +24,7 @@ bool names_home(std::string_view text) {
 }
 
 fs::path expand_home(const std::string& text) {
+    if (text.find('\0') != std::string::npos) throw std::invalid_argument("NUL in path");
     if (names_home(text)) {
         auto home = platform::home_directory();
         if (!home) throw std::runtime_error("home directory unknown");
@@ -34,7 +35,6 @@ fs::path expand_home(const std::string& text) {
 
 fs::path resolve(const std::string& text) {
     fs::path resolved = guarded(BAD_PATH, [&] {
-        if (text.find('\0') != std::string::npos) throw std::invalid_argument("NUL in path");
         fs::path p = expand_home(text);
         if (p.empty()) return fs::current_path();
         return fs::weakly_canonical(fs::absolute(p));
@@ -62,6 +62,10 @@ fs::path _path(const Json& value) {
 }
 
 fs::path _path(std::string_view text) { return resolve(std::string(text)); }
+
+fs::path _user_path(std::string_view text) {
+    return guarded(BAD_PATH, [&] { return expand_home(std::string(text)); });
+}
 
 fs::path _path(const fs::path& path) {
     return resolve(guarded(BAD_PATH, [&] { return utf8_from_path(path); }));

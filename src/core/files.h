@@ -36,6 +36,11 @@ std::filesystem::path _path(const Json& value);
 std::filesystem::path _path(std::string_view text);
 std::filesystem::path _path(const std::filesystem::path& path);
 
+// The path a user means by `text` as it stands: a leading "~" is the home folder, and nothing
+// else is resolved (no link followed, the last name kept as given), as a new file's name must
+// be. Fails with BAD_PATH as _path does.
+std::filesystem::path _user_path(std::string_view text);
+
 // Whether anything stands at the path: a file, a folder, a symbolic link, dangling or not. A
 // path whose status cannot be read counts as free; creating a file there fails on its own.
 bool entry_exists(const std::filesystem::path& path) noexcept;

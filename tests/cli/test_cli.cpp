@@ -9,6 +9,7 @@
 
 #include "cli/cli_run.h"
 #include "support/pdf_builder.h"
+#include "support/rich_pdf.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -369,6 +370,28 @@ TEST(Cli, AnAnswerThatCannotBeWrittenIsARefusal) {
     EXPECT_TRUE(fs::exists(dir / "saved.pdf"));
     EXPECT_TRUE(fs::exists(dir / "exported.csv"));
     expect_no_stage_files(dir.path());
+}
+
+// "~" means the home folder in every path of a command, the output's included.
+TEST(Cli, EveryPathOfACommandExpandsTheHomeFolder) {
+    TempDir home;
+    TempDir work;
+    home.write("target.pdf", testing::simple_pdf(5).build());
+    home.write("rows.json", BOOKMARKS.dump());
+    const std::string script = "cd \"$0\" && HOME=" + testing::shell_quote(home.path().string()) +
+                               " && export HOME && exec \"$@\"";
+    const std::vector<std::string> commands[] = {
+        {"save", "~/target.pdf", "~/rows.json", "~/out.pdf"},
+        {"export-csv", "~/rows.json", "~/out.csv"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args[0]);
+        CliRun run = cli_through_shell(script, work.path().string(), args);
+        ASSERT_EQ(run.exit_code, 0) << run.err;
+        const bool pdf = args[0] == "save";
+        expect_published(out_json(run), home / (pdf ? "out.pdf" : "out.csv"), pdf ? "PDF" : "CSV");
+    }
+    EXPECT_FALSE(fs::exists(work / "~"));
 }
 #endif
 

@@ -28,6 +28,17 @@ std::optional<fs::path> sparse(const TempDir& dir, const char* name, std::int64_
     return p;
 }
 
+// The home folder as the program finds it.
+std::string home_folder() {
+#ifdef _WIN32
+    const char* home = std::getenv("USERPROFILE");
+#else
+    const char* home = std::getenv("HOME");
+#endif
+    EXPECT_NE(home, nullptr);
+    return home != nullptr ? home : "";
+}
+
 }  // namespace
 
 TEST(Path, ResolvesRelativeTildeAndLinks) {
@@ -50,14 +61,20 @@ TEST(Path, ResolvesRelativeTildeAndLinks) {
     EXPECT_EQ(_path(Json((dir / "link.pdf").string())), real);
 }
 
+// A new file's name as the user gave it: "~" expanded as for every path, and nothing else.
+TEST(Path, AUserPathExpandsTheHomeFolderOnly) {
+    const std::string home = home_folder();
+    EXPECT_EQ(_user_path("~/out.pdf"), fs::path(home) / "out.pdf");
+    EXPECT_EQ(_user_path("~"), fs::path(home));
+    EXPECT_EQ(_user_path("a/../out.pdf"), fs::path("a/../out.pdf"));
+    EXPECT_EQ(_user_path("x/~/out.pdf"), fs::path("x/~/out.pdf"));
+    EXPECT_EQ(_user_path("~other/out.pdf"), fs::path("~other/out.pdf"));
+    EXPECT_PATCH_ERROR(_user_path(std::string_view("a\0b", 3)), "Choose a valid local file path.");
+}
+
 TEST(Path, TildeAloneAndLinkedFolders) {
     TempDir dir;
-#ifdef _WIN32
-    auto home = std::getenv("USERPROFILE");
-#else
-    auto home = std::getenv("HOME");
-#endif
-    ASSERT_NE(home, nullptr);
+    const std::string home = home_folder();
     EXPECT_EQ(_path(Json("~")), fs::weakly_canonical(fs::path(home)));
     // Only a leading tilde is the home marker.
     EXPECT_EQ(_path(Json((dir / "~" / "a.pdf").string())), dir / "~" / "a.pdf");
