@@ -313,8 +313,9 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> args = ostrevane::platform::arguments(argc, argv);
     if (!args.empty()) args.erase(args.begin());
-    if (std::find(args.begin(), args.end(), "--help") != args.end() ||
-        std::find(args.begin(), args.end(), "-h") != args.end()) {
+    // Help stands in the command's place, alone: anywhere else "-h" is a path (a script's output
+    // name, say), and "--help" an unknown option.
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::cout << USAGE;
         if (reached_standard_output()) return 0;
         std::cerr << ANSWER_NOT_WRITTEN << '\n';

@@ -393,6 +393,29 @@ TEST(Cli, EveryPathOfACommandExpandsTheHomeFolder) {
     }
     EXPECT_FALSE(fs::exists(work / "~"));
 }
+
+// Help is asked for in the command's place only; "-h" where a path stands is that path.
+TEST(Cli, HelpOnlyInPlaceOfACommand) {
+    TempDir dir;
+    dir.write("target.pdf", testing::simple_pdf(5).build());
+    dir.write("rows.json", BOOKMARKS.dump());
+    CliRun read = cli_in(dir.path(), {"read", "-h"});
+    EXPECT_EQ(read.exit_code, 1);
+    EXPECT_EQ(read.err, "The selected input is not an existing file.\n");
+    EXPECT_EQ(read.out, "");
+
+    CliRun saved = cli_in(dir.path(), {"save", "target.pdf", "rows.json", "-h"});
+    ASSERT_EQ(saved.exit_code, 0) << saved.err;
+    expect_published(out_json(saved), dir / "-h", "PDF");
+
+    for (const char* help : {"-h", "--help"}) {
+        SCOPED_TRACE(help);
+        CliRun run = cli({help});
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_TRUE(run.out.starts_with("usage: ostrevane-cli")) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
 #endif
 
 TEST(Cli, WrongUsageExitsTwoWithTheUsage) {
@@ -408,6 +431,9 @@ TEST(Cli, WrongUsageExitsTwoWithTheUsage) {
         {"export-csv", "rows.txt", "out.csv"},
         {"save", "t.pdf", "rows.csv"},
         {"load-csv", "--verbose", "x.csv"},
+        {"plan", "t.pdf", "rows.json", "--help"},
+        {"--help", "read", "a.pdf"},
+        {"-h", "save"},
     };
     for (const auto& args : cases) {
         std::string joined;
