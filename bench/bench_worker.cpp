@@ -38,12 +38,14 @@ Json ten_thousand_rows() {
     return rows;
 }
 
-// The echo child: the worker's own reading and posting, with the rows as the result.
-int echo_child() {
+// The echo child: the worker's own reading (from the channel its parent made) and posting, with
+// the rows as the result.
+int echo_child(const char* channel_argument) {
+    auto channel = ostrevane::platform::InputFile::from_parent(channel_argument);
+    if (!channel) return 2;
     std::string input;
     char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, stdin)) > 0) input.append(chunk, n);
+    while (const std::size_t n = channel->read(chunk, sizeof chunk)) input.append(chunk, n);
     Json request = Json::parse(input);
     Json message = ostrevane::worker::outcome_message([&] { return request["args"][0]; }, std::nullopt);
     std::string frame = ostrevane::worker::encode_frame(message);
@@ -108,7 +110,7 @@ BENCHMARK(BM_CsvStageAndLoadTenThousandRows)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char** argv) {
     if (auto code = ostrevane::worker::run_if_worker_child(argc, argv)) return *code;
-    if (argc >= 2 && std::strcmp(argv[1], ECHO_FLAG) == 0) return echo_child();
+    if (argc >= 3 && std::strcmp(argv[1], ECHO_FLAG) == 0) return echo_child(argv[argc - 1]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -54,6 +54,20 @@ std::vector<std::string> child_environment() {
     return entries;
 }
 
+// Where a child started with Input::channel finds its input.
+constexpr int CHANNEL_FD = 3;
+
+// Moves a descriptor of the child's to CHANNEL_FD + 1 or above, so that none of the child's own
+// places (0 to CHANNEL_FD) is taken by a pipe end that has yet to be moved there: with this
+// process's standard descriptors closed, a new pipe gets their numbers.
+void clear_of_child_places(int& fd) {
+    if (fd > CHANNEL_FD) return;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, CHANNEL_FD + 1);
+    if (moved < 0) throw_error(errno, "fcntl");
+    ::close(fd);
+    fd = moved;
+}
+
 int poll_msecs(Clock::duration d) {
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(d).count();
     return static_cast<int>(std::clamp<long long>(ms, 0, INT_MAX));
@@ -177,7 +191,7 @@ ChildProcess::~ChildProcess() {
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
                                                   const std::vector<std::string>& arguments, std::string input,
-                                                  const std::filesystem::path* error_file) {
+                                                  const std::filesystem::path* error_file, Input route) {
     int in[2];
     int out[2];
     if (::pipe2(in, O_CLOEXEC) != 0) throw_error(errno, "pipe");
@@ -192,6 +206,14 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
     state->output = out[0];
     int child_in = in[0];
     int child_out = out[1];
+    struct Closer {
+        int* fds[2];
+        ~Closer() {
+            for (int* fd : fds) close_fd(*fd);
+        }
+    } closer{{&child_in, &child_out}};
+    clear_of_child_places(child_in);
+    clear_of_child_places(child_out);
     ::fcntl(state->input, F_SETFL, ::fcntl(state->input, F_GETFL) | O_NONBLOCK);
     ::fcntl(state->output, F_SETFL, ::fcntl(state->output, F_GETFL) | O_NONBLOCK);
 
@@ -199,15 +221,20 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    // The pipes become the child's standard input and output; the descriptors this process has
-    // open stay out of it.
-    posix_spawn_file_actions_adddup2(&actions, child_in, STDIN_FILENO);
+    // The pipes become the child's standard input (or its channel) and output; the descriptors
+    // this process has open stay out of it.
+    if (route == Input::channel) {
+        posix_spawn_file_actions_adddup2(&actions, child_in, CHANNEL_FD);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, child_in, STDIN_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions, child_out, STDOUT_FILENO);
     if (error_file != nullptr) {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file->c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawn_file_actions_addclosefrom_np(&actions, route == Input::channel ? CHANNEL_FD + 1 : STDERR_FILENO + 1);
 #endif
     // Whatever this process blocks or ignores (an interrupt watch, SIGPIPE), the child starts
     // with the defaults.
@@ -221,9 +248,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<std::string> owned;
-    owned.reserve(arguments.size() + 1);
+    owned.reserve(arguments.size() + 2);
     owned.push_back(program.string());
     owned.insert(owned.end(), arguments.begin(), arguments.end());
+    if (route == Input::channel) owned.push_back(std::to_string(CHANNEL_FD));
     std::vector<char*> argv;
     for (std::string& a : owned) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -237,8 +265,6 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
     const int spawned = ::posix_spawn(&pid, owned[0].c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    ::close(child_in);
-    ::close(child_out);
     if (spawned != 0) throw_error(spawned, "start child");
 
     state->pid = pid;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 namespace ostrevane::platform {
 namespace {
@@ -110,19 +113,20 @@ ChildProcess::~ChildProcess() {
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
                                                   const std::vector<std::string>& arguments, std::string input,
-                                                  const std::filesystem::path* error_file) {
+                                                  const std::filesystem::path* error_file, Input route) {
     auto state = std::make_unique<State>();
     // The child's ends are inherited; ours are not.
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE child_in = nullptr;
     HANDLE child_out = nullptr;
     HANDLE child_err = nullptr;
+    HANDLE null_input = nullptr;  // the standard input of a child whose input comes on its channel
     struct Closer {
-        HANDLE* handles[3];
+        HANDLE* handles[4];
         ~Closer() {
             for (HANDLE* h : handles) close_handle(*h);
         }
-    } closer{{&child_in, &child_out, &child_err}};
+    } closer{{&child_in, &child_out, &child_err, &null_input}};
     if (!CreatePipe(&child_in, &state->feed.pipe, &inherit, 0)) throw_last_error("CreatePipe");
     if (!CreatePipe(&state->output, &child_out, &inherit, 1u << 16)) throw_last_error("CreatePipe");
     if (!SetHandleInformation(state->feed.pipe, HANDLE_FLAG_INHERIT, 0) ||
@@ -148,16 +152,25 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
         throw_last_error("SetInformationJobObject");
     }
 
+    std::vector<std::string> all = arguments;
+    if (route == Input::channel) {
+        // The channel is the inherited reading end of the input pipe, under the same handle
+        // value in the child.
+        null_input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (null_input == INVALID_HANDLE_VALUE) throw_last_error("CreateFile NUL");
+        all.push_back(std::to_string(reinterpret_cast<std::uintptr_t>(child_in)));
+    }
     std::wstring line;
     append_quoted(line, program.wstring());
-    for (const std::string& argument : arguments) {
+    for (const std::string& argument : all) {
         line += L' ';
         append_quoted(line, windows::wide(argument));
     }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = child_in;
+    startup.hStdInput = route == Input::channel ? null_input : child_in;
     startup.hStdOutput = child_out;
     startup.hStdError = child_err;
     PROCESS_INFORMATION info{};

@@ -88,9 +88,14 @@ class InputFile {
 public:
     // Throws std::system_error.
     static InputFile open(const std::filesystem::path& path);
+    // The channel a parent gave this process (ChildProcess::Input::channel), named by
+    // `argument`, the argument the parent added for it. Nothing when `argument` names no such
+    // channel here: not a number, nothing open under it, or no pipe. A program started by hand
+    // has none, whatever its arguments say.
+    static std::optional<InputFile> from_parent(std::string_view argument);
 
     // Reads up to `size` bytes into `buffer`, straight from the system; 0 at the end of the
-    // file. Throws std::system_error.
+    // file (or of a channel's data). Throws std::system_error.
     std::size_t read(char* buffer, std::size_t size);
     // Closes the file; later calls do nothing. Throws std::system_error when close fails.
     void close() { file_.close(); }
@@ -194,20 +199,31 @@ bool interrupted() noexcept;
 // the bytes read (Windows would otherwise turn line breaks into carriage return + line feed).
 void binary_standard_streams() noexcept;
 
-// A child process with a pipe on its standard input, which receives `input` and is then closed,
-// and a pipe on its standard output, which the parent reads without ever blocking; its standard
-// error is the parent's. The child ends with the parent: a job object on Windows; on POSIX the
+// A child process with a pipe on its standard input (or on a channel of its own, see Input),
+// which receives `input` and is then closed, and a pipe on its standard output, which the parent
+// reads without ever blocking; its standard error is the parent's. The child ends with the parent: a job object on Windows; on POSIX the
 // child arms the parent-death signal itself (end_with_parent). Its environment is the parent's;
 // with glibc, the child's heap is also asked to grow in huge pages (GLIBC_TUNABLES). Destruction
 // kills a child that still runs and waits for it. Not for use from several threads at once.
 class ChildProcess {
 public:
+    // Where the child receives `input`.
+    enum class Input {
+        standard,  // on its standard input
+        // On a channel of its own, which one more argument after `arguments` names to it (the
+        // child opens it with InputFile::from_parent); its standard input is then the null
+        // device. Only a child started so has the channel: a child can tell by it that its
+        // parent started it for this.
+        channel,
+    };
+
     // Starts `program` with `arguments` (UTF-8 text). With `error_file`, the child's standard
     // error goes to that file, created new, instead. Throws std::system_error when the program
     // cannot be started.
     static std::unique_ptr<ChildProcess> start(const std::filesystem::path& program,
                                                const std::vector<std::string>& arguments, std::string input,
-                                               const std::filesystem::path* error_file = nullptr);
+                                               const std::filesystem::path* error_file = nullptr,
+                                               Input route = Input::standard);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

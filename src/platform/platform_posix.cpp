@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -158,6 +159,20 @@ InputFile InputFile::open(const std::filesystem::path& path) {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw_errno("open");
+    return InputFile(fd);
+}
+
+std::optional<InputFile> InputFile::from_parent(std::string_view argument) {
+    int fd = -1;
+    const char* end = argument.data() + argument.size();
+    auto [stop, ec] = std::from_chars(argument.data(), end, fd);
+    if (ec != std::errc() || stop != end || fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return std::nullopt;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) != O_RDONLY) return std::nullopt;
+    // Nothing this process starts needs it.
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
     return InputFile(fd);
 }
 

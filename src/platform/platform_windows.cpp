@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -208,10 +209,29 @@ InputFile InputFile::open(const std::filesystem::path& path) {
     return InputFile(fd);
 }
 
+std::optional<InputFile> InputFile::from_parent(std::string_view argument) {
+    std::uintptr_t value = 0;
+    const char* end = argument.data() + argument.size();
+    auto [stop, ec] = std::from_chars(argument.data(), end, value);
+    if (ec != std::errc() || stop != end || value == 0) return std::nullopt;
+    HANDLE h = reinterpret_cast<HANDLE>(value);
+    // A handle value this process does not have is of no type at all.
+    if (GetFileType(h) != FILE_TYPE_PIPE) return std::nullopt;
+    // Nothing this process starts needs it.
+    SetHandleInformation(h, HANDLE_FLAG_INHERIT, 0);
+    const int fd = _open_osfhandle(static_cast<std::intptr_t>(value), _O_RDONLY | _O_BINARY);
+    if (fd < 0) return std::nullopt;
+    return InputFile(fd);
+}
+
 std::size_t InputFile::read(char* buffer, std::size_t size) {
     DWORD n = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, std::size_t{1} << 30));
-    if (!ReadFile(os_handle(file_.get()), buffer, chunk, &n, nullptr)) throw_last_error("read");
+    if (!ReadFile(os_handle(file_.get()), buffer, chunk, &n, nullptr)) {
+        // A pipe whose writer has closed it has simply come to its end.
+        if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+        throw_last_error("read");
+    }
     return n;
 }
 

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 #include <typeinfo>
 #include <variant>
 
@@ -156,17 +158,32 @@ Json shaped(const std::optional<std::string>& job_id, bool ok, Json payload) {
     return message;
 }
 
-std::string read_standard_input() {
+// The largest request a parent sends is a plan of 10,000 rows whose titles are 4,096 characters
+// of four bytes each: about 165 MiB.
+constexpr std::size_t MAX_REQUEST_BYTES = std::size_t{256} << 20;
+
+// The request as the parent wrote it on the channel; nothing when it is longer than any request
+// can be, or the channel fails.
+std::optional<std::string> read_request(platform::InputFile& channel) {
     std::string data;
     char chunk[65536];
-    for (;;) {
-        std::size_t n = std::fread(chunk, 1, sizeof chunk, stdin);
-        data.append(chunk, n);
-        if (n < sizeof chunk) {
-            if (std::feof(stdin) || std::ferror(stdin)) break;
+    try {
+        while (const std::size_t n = channel.read(chunk, sizeof chunk)) {
+            if (data.size() + n > MAX_REQUEST_BYTES) return std::nullopt;
+            data.append(chunk, n);
         }
+    } catch (const std::system_error&) {
+        return std::nullopt;  // told as a request that is not readable
     }
     return data;
+}
+
+// A process id as the parent wrote it.
+std::optional<std::int64_t> process_id(std::string_view text) {
+    std::int64_t id = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (ec != std::errc() || end != text.data() + text.size() || id <= 0) return std::nullopt;
+    return id;
 }
 
 }  // namespace
@@ -196,15 +213,20 @@ Json worker(const std::string& operation, const Json& args, const std::optional<
 
 std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperations& extra) {
     if (argc < 2 || std::strcmp(argv[1], WORKER_FLAG) != 0) return std::nullopt;
-    platform::prepare_worker_heap();
-    // The request and the frame are bytes, counted and hashed: no line-break translation.
-    platform::binary_standard_streams();
-    if (argc >= 3) {
-        std::string_view text(argv[2]);
-        std::int64_t parent = 0;
-        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parent);
-        if (ec == std::errc() && end == text.data() + text.size() && parent > 0) platform::end_with_parent(parent);
+    // A worker child has its parent's process id and the channel its parent made for the
+    // request. A program started by hand has no such channel, whatever its arguments say: it
+    // reads nothing and runs nothing.
+    const std::optional<std::int64_t> parent = argc == 4 ? process_id(argv[2]) : std::nullopt;
+    std::optional<platform::InputFile> channel = parent ? platform::InputFile::from_parent(argv[3]) : std::nullopt;
+    if (!channel) {
+        std::fputs(NOT_STARTED_AS_WORKER, stderr);
+        std::fputc('\n', stderr);
+        return 2;
     }
+    platform::prepare_worker_heap();
+    // The frame is bytes, counted and hashed: no line-break translation.
+    platform::binary_standard_streams();
+    platform::end_with_parent(*parent);
 
     // From here on memory running out is told as such, however it shows (see allocation_failed
     // and last_words); until the request names its job, the message has no job identifier.
@@ -215,7 +237,8 @@ std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperati
     std::optional<std::string> job_id;
     Json message;
     try {
-        auto parsed = core::parse_json(read_standard_input());
+        const std::optional<std::string> text = read_request(*channel);
+        auto parsed = text ? core::parse_json(*text) : std::variant<Json, core::JsonFault>(core::JsonFault::not_json);
         Json request = std::holds_alternative<Json>(parsed) ? std::move(std::get<Json>(parsed)) : Json();
         if (request.is_object() && request.contains("job_id") && request["job_id"].is_string()) {
             job_id = request["job_id"].get<std::string>();

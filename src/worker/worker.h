@@ -1,10 +1,11 @@
 #pragma once
 
 // The child-process protocol that the desktop's jobs, the self-check and the command line
-// share. A program starts a copy of its own executable with WORKER_FLAG as its first argument;
+// share. A program starts a copy of its own executable with WORKER_FLAG as its first argument,
+// its own process id and a channel of the child's own (platform::ChildProcess::Input::channel);
 // the child recognises that before anything else runs, reads {operation, args, job_id} as JSON
-// on its standard input, runs `worker`, writes exactly one framed message on its standard
-// output, and exits 0.
+// on that channel, runs `worker`, writes exactly one framed message on its standard output, and
+// exits 0. Started by hand, without such a channel, it refuses to run.
 //
 // No Qt: child processes come from the platform module.
 
@@ -24,6 +25,9 @@ using core::Json;
 
 // The private first argument that marks a worker child; no user would type it.
 inline constexpr const char* WORKER_FLAG = "--ostrevane-internal-worker-child";
+// What a program started by hand with WORKER_FLAG says before it ends with exit code 2.
+inline constexpr const char* NOT_STARTED_AS_WORKER =
+    "This entry is for Ostrevane's own file workers and runs only when Ostrevane starts it.";
 
 // The limit every file operation runs under, and how long a stop waits after terminate and
 // again after kill.
@@ -58,8 +62,10 @@ Json worker(const std::string& operation, const Json& args, const std::optional<
             const ExtraOperations& extra = {});
 
 // Program entry hook: when argv[1] is WORKER_FLAG, runs the child's whole life and ends the
-// process with exit code 0 once its one message is written and flushed, without returning;
-// otherwise returns nothing and the program goes on. `extra` are the operations this
+// process with exit code 0 once its one message is written and flushed, without returning; a
+// process that no parent started as its worker (it has no channel from one) runs nothing and
+// gets exit code 2 back, NOT_STARTED_AS_WORKER said. Otherwise returns nothing and the program
+// goes on. `extra` are the operations this
 // executable offers beyond the core's. A child that runs out of memory posts OUT_OF_MEMORY,
 // also when a library hid the failed allocation or the runtime would end the process for it.
 std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperations& extra = {});

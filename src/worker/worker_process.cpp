@@ -52,7 +52,8 @@ bool WorkerProcess::start(std::string& error) {
     }
     started_ = true;
     try {
-        process_ = platform::ChildProcess::start(program_, arguments_, std::move(request_));
+        process_ = platform::ChildProcess::start(program_, arguments_, std::move(request_), nullptr,
+                                                 platform::ChildProcess::Input::channel);
     } catch (const std::system_error& failure) {
         error = failure.code().message();
         return false;
@@ -151,10 +152,10 @@ std::unique_ptr<Child> make_worker(const std::string& operation, const Json& arg
     } catch (const std::exception&) {
         return std::make_unique<UnstartableChild>(REQUEST_NOT_TEXT);
     }
-    return std::make_unique<WorkerProcess>(platform::executable_path(),
-                                           std::vector<std::string>{WORKER_FLAG, std::to_string(platform::current_process_id())},
-                                           std::move(text));
+    return std::make_unique<WorkerProcess>(platform::executable_path(), worker_arguments(), std::move(text));
 }
+
+std::vector<std::string> worker_arguments() { return {WORKER_FLAG, std::to_string(platform::current_process_id())}; }
 
 }  // namespace ostrevane::worker
 

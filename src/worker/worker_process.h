@@ -21,8 +21,12 @@ namespace ostrevane::worker {
 // the outcome travels in the message alone.
 Json outcome_message(const std::function<Json()>& operation, const std::optional<std::string>& job_id);
 
-// A child process whose standard input receives `request` and whose standard output carries
-// one frame. Its standard error goes to the parent's, unread.
+// The arguments that start this executable as a worker child of this process (the channel that
+// the platform adds for the request comes after them).
+std::vector<std::string> worker_arguments();
+
+// A child process whose channel (platform::ChildProcess::Input::channel) receives `request` and
+// whose standard output carries one frame. Its standard error goes to the parent's, unread.
 class WorkerProcess final : public Child {
 public:
     WorkerProcess(std::filesystem::path program, std::vector<std::string> arguments, std::string request);

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "publication/publication.h"
 #include "worker/offset_text.h"
+#include "worker/worker.h"
 
 #include "cli/cli_run.h"
 #include "support/pdf_builder.h"
@@ -417,6 +418,31 @@ TEST(Cli, HelpOnlyInPlaceOfACommand) {
     }
 }
 #endif
+
+// A worker child runs only when a parent started it as one: by hand, whatever its arguments,
+// the entry refuses before it reads anything, and no file is written.
+TEST(Cli, TheWorkersEntryRefusesToRunByHand) {
+    TempDir dir;
+    const fs::path csv = dir / "by-hand.csv";
+    Json request = {{"operation", "export_csv_stage"}, {"args", Json::array({BOOKMARKS, core::utf8_from_path(csv)})}};
+    const std::string parent = std::to_string(platform::current_process_id());
+    const std::vector<std::string> cases[] = {
+        {worker::WORKER_FLAG},
+        {worker::WORKER_FLAG, parent},
+        {worker::WORKER_FLAG, parent, "7"},
+        {worker::WORKER_FLAG, parent, "2"},
+        {worker::WORKER_FLAG, parent, "no channel"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.size());
+        CliRun run = run_program(OSTREVANE_CLI, args, request.dump());
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err, "This entry is for Ostrevane's own file workers and runs only when Ostrevane starts it.\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(csv));
+    }
+    expect_no_stage_files(dir.path());
+}
 
 TEST(Cli, WrongUsageExitsTwoWithTheUsage) {
     const std::vector<std::vector<std::string>> cases = {

@@ -56,7 +56,7 @@ std::optional<int> run_if_test_child(int argc, char** argv) {
     if (role == "arguments") {
         const std::vector<std::string> all = platform::arguments(argc, argv);
         core::Json received = core::Json::array();
-        for (std::size_t i = 3; i < all.size(); ++i) received.push_back(all[i]);
+        for (std::size_t i = 3; i + 1 < all.size(); ++i) received.push_back(all[i]);
         post(worker::encode_frame(core::Json{{"ok", true}, {"payload", received}}));
         return 0;
     }

@@ -40,7 +40,7 @@ Json through_child(const std::string& operation, const Json& args, const std::op
 
 // A worker child of this program handed `request` as it stands.
 WorkerProcess raw_child(const std::string& request) {
-    return WorkerProcess(platform::executable_path(), {WORKER_FLAG}, request);
+    return WorkerProcess(platform::executable_path(), worker_arguments(), request);
 }
 
 Json failure(const std::string& text, const std::optional<std::string>& job_id = {}) {
