@@ -1,8 +1,8 @@
 // The program entry.
+#include "app/child_operations.h"
 #include "diagnostics/self_check.h"
 #include "gui/app.h"
 #include "gui/main_window.h"
-#include "render/poppler_render.h"
 #include "worker/worker.h"
 
 #include <QApplication>
@@ -42,8 +42,8 @@ int self_check(const std::string& dir, int argc, char** argv) {
 
 int main(int argc, char** argv) {
     // A worker child takes its own path before anything else runs. This executable's children
-    // also render pages for the window.
-    if (const auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::render::operations())) {
+    // also render pages and read page text for the window.
+    if (const auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::app::child_operations())) {
         return *code;
     }
 

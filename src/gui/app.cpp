@@ -78,12 +78,14 @@ void App::display(const core::Rows& shown) {
         if (kept && !current_row() && *kept < static_cast<int>(shown.size())) select_row(*kept);
     }
     _update_edit_actions();
+    _show_check();
     show_pages();
 }
 
 void App::_invalidate() {
     const bool had_plan = plan.has_value();
     plan.reset();
+    _drop_check();
     confirm.set(false);
     save_button->setEnabled(false);
     if (had_plan) {
@@ -101,6 +103,7 @@ void App::_restore_controls() {
     cancel_button->setEnabled(false);
     save_button->setEnabled(plan.has_value());
     _update_edit_actions();
+    _check_job_ended();
 }
 
 void App::_set_busy(bool busy) {

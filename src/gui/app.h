@@ -14,12 +14,14 @@
 //   csv_commands.cpp export_rows, import_rows and its loaded
 //   pages.cpp        the page panel: which pages the selected row shows, and their renders
 //   editing.cpp      editing the rows in the tree: cells, structure, colour, undo and redo
+//   checking.cpp     the page check of a plan and "Use the found pages"
 
 #include "core/rows.h"
 #include "core/values.h"
 #include "gui/dialogs.h"
 #include "gui/folders.h"
 #include "gui/job.h"
+#include "gui/page_check_session.h"
 #include "gui/page_renders.h"
 #include "gui/rows_model.h"
 #include "gui/variables.h"
@@ -245,6 +247,18 @@ public:
     void undo();
     void redo();
 
+    // ---- the page check (checking.cpp) ----
+    // Checks every planned row's title against the target's text, one job per range of pages;
+    // only reports. "Use the found pages" applies every confident page the check found as one
+    // edit of the rows, which drops the plan as every edit does.
+    void check_pages();
+    void use_found_pages();
+    const PageCheckSession& page_check() const { return page_check_; }
+    QPushButton* check_button = nullptr;
+    QPushButton* use_found_button = nullptr;
+    QLabel* check_summary_label = nullptr;
+    QAction* use_found_action = nullptr;
+
     // Whether close() has destroyed the window.
     bool window_destroyed() const;
     Dialogs& dialogs() { return *dialogs_; }
@@ -266,6 +280,18 @@ private:
     void _set_busy(bool busy);
     void _want_page(Lane lane, const PageRequest& request);
     void _page_shown(Lane lane, const PageRequest& request, const std::optional<QImage>& image);
+    // checking.cpp
+    QWidget* _build_check_bar(QWidget* parent);
+    void _build_check_commands();
+    void _check_next();
+    void _checked(const Json& payload);
+    // After every job: a check whose job ended without going on has stopped.
+    void _check_job_ended();
+    void _drop_check();
+    // The notes in the tree, the summary and the check's commands, as the check now stands.
+    void _show_check();
+    // The target page's picture with the current row's title marked on it, when checked there.
+    QImage _marked(const PageRequest& request, const QImage& image) const;
     // editing.cpp
     void _build_edit_actions();
     void _edit_current(std::optional<core::RowEdit> (*make)(const core::Rows&, std::size_t), bool open_title);
@@ -288,6 +314,11 @@ private:
     std::optional<QString> unedited_origin_;
     // The status text a sentence shown while typing replaced.
     std::optional<QString> status_before_typing_;
+    PageCheckSession page_check_;
+    // A check's next job is on its way (between one job's end and the next one's start).
+    bool check_continues_ = false;
+    // The last check stopped before its end (cancelled or failed).
+    bool check_stopped_ = false;
 };
 
 }  // namespace ostrevane::gui

@@ -38,6 +38,7 @@ void PageView::show_caption(const QString& text) { caption_->setText(text); }
 void PageView::show_text(const QString& text) {
     has_image_ = false;
     image_size_ = {};
+    image_ = QImage();
     picture_->setPixmap(QPixmap());
     picture_->setText(text);
 }
@@ -45,6 +46,7 @@ void PageView::show_text(const QString& text) {
 void PageView::show_image(const QImage& image) {
     has_image_ = true;
     image_size_ = image.size();
+    image_ = image;
     QPixmap pixmap = QPixmap::fromImage(image);
     // Rendered in device pixels: shown one to one, sharp at any scale factor.
     pixmap.setDevicePixelRatio(devicePixelRatioF());

@@ -19,6 +19,9 @@ inline constexpr const char* NO_SOURCE_PAGES = "These rows did not come from a s
 inline constexpr const char* PREVIEW_FOR_TARGET = "Preview the mapping to see the target page.";
 inline constexpr const char* SOURCE_CAPTION = "Source page";
 inline constexpr const char* TARGET_CAPTION = "Target page";
+// The title's words on a checked target page: a highlighter's yellow with a darker edge.
+inline constexpr const char* MARK_COLOR = "#FFD54F";
+inline constexpr const char* MARK_EDGE = "#E65100";
 
 // One page: a caption and the picture, or a sentence in its place.
 class PageView : public QWidget {
@@ -33,6 +36,8 @@ public:
     QString text() const { return has_image_ ? QString() : picture_->text(); }
     bool has_image() const { return has_image_; }
     QSize image_size() const { return image_size_; }
+    // The picture on show, as it was given; null while a sentence is shown.
+    const QImage& image() const { return image_; }
     // The device pixels a page is fitted into: the picture's area, rounded down to a step so
     // that small resizes reuse renders.
     QSize box() const;
@@ -45,6 +50,7 @@ private:
     QLabel* picture_;
     bool has_image_ = false;
     QSize image_size_;
+    QImage image_;
 
 public:
     std::function<void()> on_resized;

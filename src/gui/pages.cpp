@@ -104,7 +104,7 @@ void App::_want_page(Lane lane, const PageRequest& request) {
 void App::_page_shown(Lane lane, const PageRequest& request, const std::optional<QImage>& image) {
     on_show_[static_cast<std::size_t>(lane)] = request;
     if (image) {
-        view_of(page_panel, lane)->show_image(*image);
+        view_of(page_panel, lane)->show_image(lane == Lane::target ? _marked(request, *image) : *image);
     } else {
         view_of(page_panel, lane)->show_text(PAGE_UNAVAILABLE);
     }

@@ -103,6 +103,23 @@ void RowsModel::display(const core::Rows& shown) {
     endResetModel();
 }
 
+void RowsModel::set_notes(std::vector<RowNote> notes) {
+    if (notes.empty() && notes_.empty()) return;
+    notes_ = std::move(notes);
+    // One change per run of siblings, as the item-model interface wants its ranges.
+    for (std::size_t slot = 0; slot + 1 < child_start_.size(); ++slot) {
+        const int first = child_start_[slot];
+        const int last = child_start_[slot + 1] - 1;
+        if (last < first) continue;
+        emit dataChanged(index_at(static_cast<std::size_t>(children_[static_cast<std::size_t>(first)]), TITLE_COLUMN),
+                         index_at(static_cast<std::size_t>(children_[static_cast<std::size_t>(last)]), PAGE_COLUMN));
+    }
+}
+
+const RowNote* RowsModel::note(std::size_t position) const {
+    return position < notes_.size() && position < parent_.size() ? &notes_[position] : nullptr;
+}
+
 int RowsModel::position(const QModelIndex& index) const {
     if (!index.isValid() || index.model() != this) return -1;
     return static_cast<int>(index.internalId());
@@ -301,6 +318,10 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::DecorationRole:
         if (column == COLOR_COLUMN) return QColor(QString::fromStdString(row.color));
+        if (column == TITLE_COLUMN && note(row_at)) return note(row_at)->icon;
+        return {};
+    case Qt::ToolTipRole:
+        if ((column == TITLE_COLUMN || column == PAGE_COLUMN) && note(row_at)) return note(row_at)->tip;
         return {};
     default:
         return {};

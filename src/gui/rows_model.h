@@ -16,6 +16,7 @@
 #include "core/rows.h"
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QString>
 
 #include <cstddef>
@@ -29,6 +30,12 @@ enum Column { TITLE_COLUMN = 0, PAGE_COLUMN = 1, COLOR_COLUMN = 2, STYLE_COLUMN 
 
 // The type of a dragged row; it never leaves this process.
 inline constexpr const char* ROW_MIME_TYPE = "application/x-ostrevane-bookmark-row";
+
+// A mark beside a row's title: an icon, and the sentence its tooltip gives.
+struct RowNote {
+    QIcon icon;
+    QString tip;
+};
 
 class RowsModel : public QAbstractItemModel {
     Q_OBJECT
@@ -49,6 +56,9 @@ public:
     // is shown with every item expanded.
     void display(const core::Rows& shown);
     const core::Rows& shown() const { return shown_ ? *shown_ : edited_.rows(); }
+    // Notes beside the titles of the shown list, by position; none beyond the vector's end.
+    void set_notes(std::vector<RowNote> notes);
+    const RowNote* note(std::size_t position) const;
     // The depth-first position of an index's row, or -1 for none.
     int position(const QModelIndex& index) const;
     QModelIndex index_at(std::size_t position, int column = TITLE_COLUMN) const;
@@ -114,6 +124,7 @@ private:
 
     core::EditedRows edited_;
     std::optional<core::Rows> shown_;
+    std::vector<RowNote> notes_;
     bool same_shape_ = true;  // the shown list has the rows' length and depths
     bool editing_ = true;
     unsigned long generation_ = 0;  // counts changes, so a stale drag finds nothing

@@ -124,11 +124,13 @@ void App::_build_window() {
     column->addWidget(_build_files(content));
     column->addWidget(_build_toolbar(content));
     column->addWidget(_build_tree(content), 1);
+    column->addWidget(_build_check_bar(content));
     column->addWidget(_build_footer(content));
 
     _connect_commands();
     _build_shortcuts();
     _build_edit_actions();
+    _build_check_commands();
 }
 
 void App::_build_theme() {
@@ -263,7 +265,7 @@ QWidget* App::_build_footer(QWidget* parent) {
     mapping_label = mapping_text;
     check = new QCheckBox(QStringLiteral("I checked physical pages. Replace all target bookmarks in a NEW file."), footer);
     auto* note_text = new WrapLabel(
-        QStringLiteral("Fit page only; no automatic page matching. Use authorized, supported PDFs. See GUIDE.md."),
+        QStringLiteral("Fit page only; no automatic page changes. Use authorized, supported PDFs. See GUIDE.md."),
         WRAP_WIDTH, footer);
     note_label = note_text;
 

@@ -1,13 +1,14 @@
 // The entry of the window tests: a worker child started by a test takes its own path first,
-// and renders pages as the window's executable does; windows are built without a screen.
-#include "render/poppler_render.h"
+// and renders pages and reads page text as the window's executable does; windows are built
+// without a screen.
+#include "app/child_operations.h"
 #include "worker/worker.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    if (const auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::render::operations())) {
+    if (const auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::app::child_operations())) {
         return *code;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -151,7 +151,7 @@ TEST(WindowLook, TextsAreExact) {
     EXPECT_EQ(app.cancel_button->text(), "Cancel operation");
     EXPECT_EQ(app.check->text(), "I checked physical pages. Replace all target bookmarks in a NEW file.");
     EXPECT_EQ(app.note_label->text(),
-              "Fit page only; no automatic page matching. Use authorized, supported PDFs. See GUIDE.md.");
+              "Fit page only; no automatic page changes. Use authorized, supported PDFs. See GUIDE.md.");
     EXPECT_EQ(app.source_field->text(), "No bookmark source loaded");
     EXPECT_EQ(app.rows_origin_field->text(), "No rows loaded");
     EXPECT_EQ(app.target_entry->text(), "");
