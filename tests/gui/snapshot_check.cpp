@@ -6,6 +6,7 @@
 //   check-marks.png      after "Use the found pages", a new preview and check: the selected
 //                        row's title marked on its target page in the page panel.
 #include "app/child_operations.h"
+#include "gui/answering_dialogs.h"
 #include "gui/app.h"
 #include "gui/bookmark_tree.h"
 #include "gui/main_window.h"
@@ -20,36 +21,11 @@
 #include <QToolTip>
 
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 
 namespace {
 
-using ostrevane::gui::FileFilter;
-
-// File dialogs that give the next prepared path; no message box is expected.
-class AnsweringDialogs final : public ostrevane::gui::Dialogs {
-public:
-    std::deque<QString> answers;
-    QString open_file(QWidget*, const QString&, const FileFilter&, const QString&) override { return next(); }
-    QString save_file(QWidget*, const QString&, const FileFilter&, const QString&, const QString&,
-                      const QString&) override {
-        return next();
-    }
-    bool question(QWidget*, const QString&, const QString&) override { return true; }
-    QString color(QWidget*, const QString&, const QString&) override { return {}; }
-    void error(QWidget*, const QString&, const QString& text) override { std::printf("error: %s\n", qPrintable(text)); }
-    void information(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-
-private:
-    QString next() {
-        if (answers.empty()) return {};
-        QString path = answers.front();
-        answers.pop_front();
-        return path;
-    }
-};
+using ostrevane::testing::AnsweringDialogs;
 
 bool idle(ostrevane::gui::App& app) {
     return ostrevane::testing::pump_until([&] { return !app.job; }, 60000);

@@ -3,6 +3,7 @@
 // page and its planned target page stand side by side. Run by hand under a display server:
 //   gui_pages_snapshot OUTPUT.png [ROW]
 // (for the scale-factor picture, with QT_SCALE_FACTOR=2 on a 1600 x 1000 screen).
+#include "gui/answering_dialogs.h"
 #include "gui/app.h"
 #include "gui/bookmark_tree.h"
 #include "gui/main_window.h"
@@ -17,38 +18,9 @@
 #include <QScreen>
 
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 
-namespace {
-
-using ostrevane::gui::FileFilter;
-
-// File dialogs that give the next prepared path; no message box is expected.
-class AnsweringDialogs final : public ostrevane::gui::Dialogs {
-public:
-    std::deque<QString> answers;
-    QString open_file(QWidget*, const QString&, const FileFilter&, const QString&) override { return next(); }
-    QString save_file(QWidget*, const QString&, const FileFilter&, const QString&, const QString&,
-                      const QString&) override {
-        return next();
-    }
-    bool question(QWidget*, const QString&, const QString&) override { return true; }
-    QString color(QWidget*, const QString&, const QString&) override { return {}; }
-    void error(QWidget*, const QString&, const QString& text) override { std::printf("error: %s\n", qPrintable(text)); }
-    void information(QWidget*, const QString&, const QString&) override {}
-    void warning(QWidget*, const QString&, const QString&) override {}
-
-private:
-    QString next() {
-        if (answers.empty()) return {};
-        QString path = answers.front();
-        answers.pop_front();
-        return path;
-    }
-};
-
-}  // namespace
+using ostrevane::testing::AnsweringDialogs;
 
 int main(int argc, char** argv) {
     if (const auto code = ostrevane::worker::run_if_worker_child(argc, argv, ostrevane::render::operations())) {

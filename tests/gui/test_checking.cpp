@@ -353,11 +353,15 @@ TEST(WindowCheck, ThePagePanelMarksTheTitleOnTheTargetPage) {
     app.select_row(0);
     ASSERT_TRUE(AppHarness::pump_until([&] { return target.has_image(); }, 30000));
     const QImage before = target.image();
-    // Where the heading stands: from x = 72 of 612 points, its top about 20 points under the
-    // top of a 792-point page. Before the check nothing is marked there.
+    // Where the heading's words stand: 18-point bold from x = 72 to about 177 points, its top
+    // about 59 points under the top of the 792-point page, its bottom at about 76. Before the
+    // check nothing is marked there.
     const double scale = before.width() / 612.0;
-    const QRect heading(static_cast<int>(80 * scale), static_cast<int>(62 * scale), static_cast<int>(60 * scale),
-                        static_cast<int>(6 * scale));
+    auto on_picture = [scale](double left, double top, double right, double bottom) {
+        return QRect(QPoint(static_cast<int>(left * scale), static_cast<int>(top * scale)),
+                     QPoint(static_cast<int>(right * scale), static_cast<int>(bottom * scale)));
+    };
+    const QRect heading = on_picture(72, 59, 177, 76);
     EXPECT_EQ(marked_share(before, heading), 0.0);
 
     app.check_button->click();
@@ -367,10 +371,9 @@ TEST(WindowCheck, ThePagePanelMarksTheTitleOnTheTargetPage) {
     const QImage marked = target.image();
     EXPECT_EQ(marked.size(), before.size());
     // The paper around the heading's letters turns the mark's colour; the body text under it
-    // and the rest of the page do not.
-    EXPECT_GT(marked_share(marked, heading), 0.2);
-    const QRect body(static_cast<int>(80 * scale), static_cast<int>(110 * scale), static_cast<int>(200 * scale),
-                     static_cast<int>(20 * scale));
+    // does not.
+    EXPECT_GT(marked_share(marked, heading), 0.3);
+    const QRect body = on_picture(72, 90, 400, 120);
     EXPECT_EQ(marked_share(marked, body), 0.0);
 
     // A row whose title is not on its planned page marks nothing there.

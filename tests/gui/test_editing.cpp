@@ -552,7 +552,8 @@ TEST(ContextMenu, OffersTheCommandsOnTheRowClicked) {
     for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
     EXPECT_EQ(texts, (QStringList{"Edit title", "Edit page", QString::fromUtf8("Color\u2026"), "Bold", "Italic", "-",
                                   "Add bookmark after", "Add child bookmark", "Delete bookmark", "-", "Move up",
-                                  "Move down", "Indent", "Outdent", "-", "Undo", "Redo", "-", "New bookmark list"}));
+                                  "Move down", "Indent", "Outdent", "-", "Undo", "Redo", "-", "New bookmark list", "-",
+                                  "Check pages", "Use the found pages"}));
     EXPECT_EQ(app.table->current_row(), 3);
     EXPECT_TRUE(app.edit_actions.bold->isChecked());
     EXPECT_TRUE(app.edit_actions.move_up->isEnabled());
