@@ -3,8 +3,9 @@
 //   check-in-window.png  the source's rows (one title edited away from its heading) previewed
 //                        on the revised target at offset 0 and checked: every other title found
 //                        one page later, the edited one flagged, its tooltip open;
-//   check-marks.png      after "Use the found pages", a new preview and check: the selected
-//                        row's title marked on its target page in the page panel.
+//   check-marks.png      the same previewed at offset 1 and checked: the selected row's
+//                        title marked on its target page in the page panel (a larger window,
+//                        the panel wider).
 #include "app/child_operations.h"
 #include "gui/answering_dialogs.h"
 #include "gui/app.h"
@@ -17,7 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
+#include <QSplitter>
 #include <QToolTip>
 
 #include <cstdio>
@@ -84,13 +85,18 @@ int main(int argc, char** argv) {
     picture(app, folder + "/check-in-window.png");
     QToolTip::hideText();
 
-    app.use_found_button->click();
+    app.offset.set("1");
     app.preview_button->click();
     if (!idle(app) || !app.plan) return 1;
     app.check_button->click();
     if (!idle(app) || !app.page_check().result()) return 1;
-    app.select_row(3);
-    if (!ostrevane::testing::pump_until(pages_shown, 30000)) return 1;
+    // Larger, with the panel wider, so that the marked words can be read.
+    root->resize(1240, 860);
+    app.tree_and_pages->setSizes({560, 640});
+    QApplication::processEvents();
+    app.select_row(4);
+    auto marked_page = [&] { return pages_shown() && panel.target_view->caption().startsWith("Target page 4"); };
+    if (!ostrevane::testing::pump_until(marked_page, 30000)) return 1;
     picture(app, folder + "/check-marks.png");
     return 0;
 }
