@@ -156,8 +156,8 @@ void App::check_pages() {
 void App::_check_next() {
     check_continues_ = false;
     if (!page_check_.running()) return;
-    if (job) {
-        // Another command took the worker between two of the check's jobs.
+    if (job || window_destroyed()) {
+        // Another command took the worker between two of the check's jobs, or the window closed.
         _drop_check();
         check_stopped_ = true;
         _show_check();
