@@ -6,7 +6,10 @@
 # or be an API set ("api-ms-win-...", "ext-ms-win-...": names the Windows loader resolves, never
 # files to ship), or the deployment stops, since the program would not start where that DLL is
 # missing.
-# Each DLL is looked at once, so the walk ends with the finite set of DLLs involved. With STRIP
+# Each DLL is looked at once, so the walk ends with the finite set of DLLs involved.
+# Not CMake's file(GET_RUNTIME_DEPENDENCIES): for Windows programs it folds every imported name
+# to lower case before looking for it, and on this case-sensitive file system Qt6Core.dll is then
+# never found (CMake 3.25, tried). With STRIP
 # (a strip program; an installation with --strip gives it) every DLL copied and every given DLL
 # loses its debugging symbols, as the installed programs do.
 cmake_policy(VERSION 3.25)
