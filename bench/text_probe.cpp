@@ -5,6 +5,10 @@
 //   text_probe read SOURCE.pdf                  SOURCE's bookmarks, as `ostrevane-cli read` prints them
 //   text_probe check TARGET.pdf ROWS.json       the rows checked against TARGET, as `ostrevane-cli
 //                                               check` prints them (pages past the end are cut)
+//   text_probe findings FILE.pdf ROWS.json      findings of the rows' titles on every page of FILE
+//   text_probe decide FINDINGS.json ROWS.json   the rows checked against findings made before, so
+//                                               that editions assembled from the findings of
+//                                               their pages are checked without reading a PDF
 #include "core/digest.h"
 #include "core/extraction.h"
 #include "core/files.h"
@@ -37,6 +41,15 @@ int page_count(const std::string& path) {
     return core::read_pdf(Json(path))["pages"].get<int>();
 }
 
+Json json_file(const std::string& path) {
+    std::ifstream in(path);
+    return Json::parse(in);
+}
+
+Json all_findings(const std::string& path, const std::vector<std::string>& titles) {
+    return ostrevane::pagetext::find_titles(Json::array({path, digest_of(path), titles, 1, page_count(path)}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,14 +74,18 @@ int main(int argc, char** argv) {
             std::cout << core::read_pdf(Json(args[1])).dump(1) << '\n';
             return 0;
         }
-        if (args.size() == 3 && args[0] == "check") {
-            std::ifstream in(args[2]);
-            const std::vector<core::CheckRow> rows = check_rows_of(Json::parse(in));
-            const core::TitleList list = core::distinct_titles(rows);
-            const int pages = page_count(args[1]);
-            const Json found = ostrevane::pagetext::find_titles(Json::array({args[1], digest_of(args[1]), list.titles, 1, pages}));
+        if (args.size() == 3 && args[0] == "findings") {
+            const core::TitleList list = core::distinct_titles(check_rows_of(json_file(args[2])));
+            std::cout << all_findings(args[1], list.titles).dump() << '\n';
+            return 0;
+        }
+        if (args.size() == 3 && (args[0] == "check" || args[0] == "decide")) {
+            const std::vector<core::CheckRow> rows = check_rows_of(json_file(args[2]));
+            const Json found =
+                args[0] == "check" ? all_findings(args[1], core::distinct_titles(rows).titles) : json_file(args[1]);
             std::vector<core::PageFindings> findings;
             for (const Json& page : found) findings.push_back(core::findings_from(page));
+            const int pages = static_cast<int>(findings.size());
             std::vector<core::CheckRow> planned = rows;
             for (core::CheckRow& row : planned) row.page = std::min(row.page, pages);
             Json out = Json::array();
@@ -76,7 +93,8 @@ int main(int argc, char** argv) {
             std::cout << out.dump(1) << '\n';
             return 0;
         }
-        std::cerr << "usage: text_probe text FILE FIRST LAST | find FILE SOURCE PAGE | read SOURCE | check TARGET ROWS\n";
+        std::cerr << "usage: text_probe text FILE FIRST LAST | find FILE SOURCE PAGE | read SOURCE | check TARGET ROWS |"
+                     " findings FILE ROWS | decide FINDINGS ROWS\n";
         return 2;
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << '\n';
