@@ -19,6 +19,9 @@ constexpr double LARGER = 1.12;
 constexpr int RUNNING_REACH = 3;
 constexpr double SAME_PLACE = 2.0;
 constexpr double SAME_SIZE = 0.6;
+// A place where running headers of this many titles stand is the page's header: a title found
+// there alone (its other pages removed or moved apart) is a running header all the same.
+constexpr int HEADER_TITLES = 3;
 // A page on which this many of the titles begin lines that make up this share of its lines
 // lists them; only a find that stands out there by its size still counts as a heading.
 constexpr int LIST_TITLES = 4;
@@ -86,6 +89,24 @@ double document_body(const std::vector<PageFindings>& pages) {
     return best;
 }
 
+bool same_place(const TitleFind& a, const TitleFind& b) {
+    return std::abs(a.top - b.top) <= SAME_PLACE && std::abs(a.size - b.size) <= SAME_SIZE;
+}
+
+// The places (a find standing for each) where running headers of HEADER_TITLES titles or more stand.
+std::vector<const TitleFind*> header_places(const std::vector<std::pair<const TitleFind*, int>>& headers) {
+    std::vector<const TitleFind*> places;
+    for (const auto& [find, title] : headers) {
+        if (std::any_of(places.begin(), places.end(), [&](const TitleFind* place) { return same_place(*place, *find); })) continue;
+        std::set<int> titles;
+        for (const auto& [other, other_title] : headers) {
+            if (same_place(*other, *find)) titles.insert(other_title);
+        }
+        if (static_cast<int>(titles.size()) >= HEADER_TITLES) places.push_back(find);
+    }
+    return places;
+}
+
 // Per title, the finds that count as the title found, by page.
 std::vector<std::vector<Found>> found_by_title(const std::vector<PageFindings>& pages, std::size_t titles) {
     std::vector<std::vector<Found>> all(titles);
@@ -104,20 +125,29 @@ std::vector<std::vector<Found>> found_by_title(const std::vector<PageFindings>& 
     }
     // Running headers: the same title at the same place in the same size on a nearby page, not
     // set larger than the body text (headings of sections a page apart may stand alike).
-    for (std::vector<Found>& finds : all) {
-        std::vector<bool> running(finds.size(), false);
+    std::vector<std::vector<bool>> running(titles);
+    std::vector<std::pair<const TitleFind*, int>> headers;  // a running header of each title, by place
+    for (std::size_t t = 0; t < titles; ++t) {
+        const std::vector<Found>& finds = all[t];
+        running[t].assign(finds.size(), false);
         for (std::size_t i = 0; i < finds.size(); ++i) {
             for (std::size_t j = i + 1; j < finds.size() && finds[j].page - finds[i].page <= RUNNING_REACH; ++j) {
                 if (finds[j].page == finds[i].page || finds[i].large || finds[j].large) continue;
-                if (std::abs(finds[j].find->top - finds[i].find->top) <= SAME_PLACE &&
-                    std::abs(finds[j].find->size - finds[i].find->size) <= SAME_SIZE) {
-                    running[i] = running[j] = true;
-                }
+                if (same_place(*finds[j].find, *finds[i].find)) running[t][i] = running[t][j] = true;
             }
         }
+        for (std::size_t i = 0; i < finds.size(); ++i) {
+            if (running[t][i]) headers.emplace_back(finds[i].find, static_cast<int>(t));
+        }
+    }
+    const std::vector<const TitleFind*> places = header_places(headers);
+    for (std::size_t t = 0; t < titles; ++t) {
+        std::vector<Found>& finds = all[t];
         std::size_t kept = 0;
         for (std::size_t i = 0; i < finds.size(); ++i) {
-            if (!running[i]) finds[kept++] = finds[i];
+            const auto here = [&](const TitleFind* place) { return same_place(*place, *finds[i].find); };
+            const bool header = running[t][i] || (!finds[i].large && std::any_of(places.begin(), places.end(), here));
+            if (!header) finds[kept++] = finds[i];
         }
         finds.resize(kept);
     }

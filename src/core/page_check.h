@@ -5,8 +5,9 @@
 // A row's title counts as found on a page where it stands as a heading would: a find of its
 // words (title_finding.h) that fills its line, is bold, is set larger than the page's body
 // text, or carries the title's own numbering; and that is neither a running header (the same
-// title at the same place on a nearby page) nor a line of a page that lists many of the titles
-// (a table of contents, an index). The status of a row says what its planned page shows:
+// title at the same place on a nearby page, or alone at the place where the running headers of
+// other titles stand) nor a line of a page that lists many of the titles (a table of contents,
+// an index). The status of a row says what its planned page shows:
 //   on_page    the title is found on its planned page;
 //   elsewhere  not there, but on other pages (found_pages);
 //   not_found  nowhere;

@@ -106,6 +106,27 @@ TEST(PageCheck, ARunningHeaderIsNoHeading) {
     EXPECT_FALSE(checks[0].page_marks);
 }
 
+TEST(PageCheck, ATitleAloneAtThePlaceOfTheRunningHeadersIsARunningHeader) {
+    auto headed = [](const std::string& header) {
+        Page page = body();
+        page.insert(page.begin(), {header});
+        return page;
+    };
+    // Every chapter runs over three pages with its title as running header; the heading page of
+    // the third chapter and the page after it were removed, so its header stands alone.
+    const std::vector<Page> revised = {
+        chapter("1 Alpha"), headed("1 Alpha"), headed("1 Alpha"), chapter("2 Beta"),  headed("2 Beta"),
+        headed("2 Beta"),   headed("3 Gamma"), chapter("4 Delta"), headed("4 Delta"), headed("4 Delta"),
+        chapter("5 Epsilon"), headed("5 Epsilon"), headed("5 Epsilon"),
+    };
+    const std::vector<CheckRow> rows = {{"1 Alpha", 1}, {"2 Beta", 4}, {"3 Gamma", 7}, {"4 Delta", 10}, {"5 Epsilon", 13}};
+    expect_checks(checked(revised, rows), {{CheckStatus::on_page, {1}, 1},
+                                           {CheckStatus::on_page, {4}, 4},
+                                           {CheckStatus::not_found, {}, std::nullopt},
+                                           {CheckStatus::elsewhere, {8}, 8},
+                                           {CheckStatus::elsewhere, {11}, 11}});
+}
+
 TEST(PageCheck, ARepeatedTitleIsPlacedBetweenItsNeighbours) {
     const std::vector<Page> revised = {
         chapter("1 Alpha"), chapter("Exercises"), body(),  // a page inserted here
