@@ -297,7 +297,8 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
     }
 
     // Every other row lies between the kept anchors around it, and keeps the shift of one of
-    // them, unless they disagree (an edit lies between them) and one page alone lies there.
+    // them. A page there that keeps neither is no proposal: the row's own page may have been
+    // removed, and the title found there be another heading of the same name.
     std::size_t next = 0;  // the first kept anchor at or after the row
     for (std::size_t r = 0; r < checks.size(); ++r) {
         while (next < kept.size() && kept[next].row < r) ++next;
@@ -305,7 +306,6 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         if (next < kept.size() && kept[next].row == r) {
             check.proposed_page = kept[next].page;
         } else {
-            const bool provable_alone = provable_title[static_cast<std::size_t>(list.of_row[r])];
             const Anchor* before = next > 0 ? &kept[next - 1] : nullptr;
             const Anchor* after = next < kept.size() ? &kept[next] : nullptr;
             const int low = before ? before->page : 1;
@@ -319,11 +319,7 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
             for (auto page = first; page != last; ++page) {
                 if (shifts.contains(*page - check.page)) keeping.push_back(*page);
             }
-            if (keeping.size() == 1) {
-                check.proposed_page = keeping.front();
-            } else if (provable_alone && keeping.empty() && last - first == 1 && shifts.size() != 1) {
-                check.proposed_page = *first;
-            }
+            if (keeping.size() == 1) check.proposed_page = keeping.front();
         }
         if (check.proposed_page && *check.proposed_page != check.page) {
             check.proposed_marks =

@@ -18,11 +18,9 @@
 // set that runs in page order is kept, less any whose shift (found page less planned page)
 // differs from the shift the anchors around it agree on. Every other row may only lie between
 // the kept anchors before and after it, and gets a page only when exactly one of the pages it
-// is found on there keeps the shift of one of those anchors, or, when they disagree (pages were
-// inserted or removed between them), when it is found on one page alone there. Pages inserted
-// or removed anywhere are followed so, row by row, without one offset for all. A row without
-// such a page gets no proposal: it keeps its page and is
-// flagged. A proposal is always a page on which the title is found. A title too short to tell
+// is found on there keeps the shift of one of those anchors. Pages inserted or removed anywhere
+// are followed so, row by row, without one offset for all. A row without such a page gets no
+// proposal: it keeps its page and is flagged. A proposal is always a page on which the title is found. A title too short to tell
 // its heading from other lines that begin alike ("B", "Go") is never an anchor, and is
 // proposed only on a page that keeps the shift of an anchor next to it.
 

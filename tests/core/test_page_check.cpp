@@ -163,6 +163,20 @@ TEST(PageCheck, RowsWithoutAConfidentPageKeepTheirPageAndAreFlagged) {
                                             {CheckStatus::on_page, {7}, 7}});
 }
 
+TEST(PageCheck, AFindThatKeepsTheShiftOfNeitherNeighbourIsNoProposal) {
+    // Three pages inserted after the first chapter, and the page of the notes row removed: the
+    // only "Notes" between the rows around it is the heading of the second chapter's own notes.
+    const std::vector<Page> revised = {
+        chapter("1 Alpha"), body(), body(), body(), chapter("2 Beta"), chapter("Notes"), body(), chapter("3 Gamma"),
+        chapter("Notes"),
+    };
+    const std::vector<CheckRow> rows = {{"1 Alpha", 1}, {"2 Beta", 2}, {"Notes", 5}, {"3 Gamma", 6}};
+    expect_checks(checked(revised, rows), {{CheckStatus::on_page, {1}, 1},
+                                           {CheckStatus::elsewhere, {5}, 5},
+                                           {CheckStatus::elsewhere, {6, 9}, std::nullopt},
+                                           {CheckStatus::elsewhere, {8}, 8}});
+}
+
 TEST(PageCheck, ATitleTooShortToProveOnItsOwnNeedsTheShiftOfItsNeighbours) {
     const std::vector<Page> document = {chapter("1 Alpha"), chapter("B"), chapter("C"), chapter("2 Beta")};
     expect_checks(checked(document, {{"1 Alpha", 1}, {"B", 2}, {"C", 2}, {"2 Beta", 4}}),
