@@ -181,6 +181,7 @@ struct Anchor {
     std::size_t row;
     int page;
     int weight;
+    bool large = false;  // the title is set larger than the body text there
 };
 
 // The heaviest set of anchors whose pages never fall in row order, by a Fenwick tree over pages
@@ -271,7 +272,8 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         } else if (check.status == CheckStatus::on_page) {
             anchors.push_back(Anchor{r, row.page, ON_PAGE_WEIGHT});
         } else if (check.found_pages.size() == 1) {
-            anchors.push_back(Anchor{r, check.found_pages.front(), UNIQUE_WEIGHT});
+            const bool large = std::any_of(finds.begin(), finds.end(), [](const Found& found) { return found.large; });
+            anchors.push_back(Anchor{r, check.found_pages.front(), UNIQUE_WEIGHT, large});
         }
         checks.push_back(std::move(check));
     }
@@ -279,11 +281,17 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
     // Of the anchors that keep page order, one whose shift (found page less planned page)
     // differs from the shift the anchors around it agree on is dropped: pages moved for one row
     // alone is what a coincidence looks like, not an edit. At either end, the two nearest
-    // anchors on the one side must agree.
+    // anchors on the one side must agree. A title found on one page other than its planned one,
+    // in a heading no larger than the body text, must moreover share its shift with an anchor
+    // next to it: its own page may have been removed, and the page it is found on carry a minor
+    // heading of the same name.
     const std::vector<Anchor> ordered = ordered_anchors(anchors, page_count);
     auto shift = [&](const Anchor& anchor) { return anchor.page - rows[anchor.row].page; };
     std::vector<Anchor> kept;
     for (std::size_t i = 0; i < ordered.size(); ++i) {
+        const bool shared = (i > 0 && shift(ordered[i - 1]) == shift(ordered[i])) ||
+                            (i + 1 < ordered.size() && shift(ordered[i + 1]) == shift(ordered[i]));
+        if (ordered[i].weight == UNIQUE_WEIGHT && !ordered[i].large && ordered.size() > 1 && !shared) continue;
         std::optional<std::pair<std::size_t, std::size_t>> around;
         if (i > 0 && i + 1 < ordered.size()) {
             around = std::pair{i - 1, i + 1};

@@ -16,7 +16,9 @@
 // Proposals follow that an outline runs in page order. The rows whose page is proved on its
 // own (found on their planned page, or on exactly one page) are anchors; of them, the largest
 // set that runs in page order is kept, less any whose shift (found page less planned page)
-// differs from the shift the anchors around it agree on. Every other row may only lie between
+// differs from the shift the anchors around it agree on, and less any found on one page other
+// than its planned one, in a heading no larger than the body text, whose shift neither anchor
+// next to it shares. Every other row may only lie between
 // the kept anchors before and after it, and gets a page only when exactly one of the pages it
 // is found on there keeps the shift of one of those anchors. Pages inserted or removed anywhere
 // are followed so, row by row, without one offset for all. A row without such a page gets no

@@ -177,6 +177,19 @@ TEST(PageCheck, AFindThatKeepsTheShiftOfNeitherNeighbourIsNoProposal) {
                                            {CheckStatus::elsewhere, {8}, 8}});
 }
 
+TEST(PageCheck, ATitleFoundOnOnePageThatKeepsTheShiftOfNeitherNeighbourIsNoProposal) {
+    // Three pages removed after the first chapter, the encodings row's page among them; what is
+    // left of "Encodings" is a bold heading of body size, of a section two pages further on.
+    Page section = {{"Encodings", 10, true}};
+    section.insert(section.end(), BODY.begin(), BODY.end());
+    const std::vector<Page> revised = {chapter("1 Alpha"), section, chapter("2 Beta"), chapter("3 Gamma"), body(), body(), body()};
+    const std::vector<CheckRow> rows = {{"1 Alpha", 1}, {"Encodings", 3}, {"2 Beta", 6}, {"3 Gamma", 7}};
+    expect_checks(checked(revised, rows), {{CheckStatus::on_page, {1}, 1},
+                                           {CheckStatus::elsewhere, {2}, std::nullopt},
+                                           {CheckStatus::elsewhere, {3}, 3},
+                                           {CheckStatus::elsewhere, {4}, 4}});
+}
+
 TEST(PageCheck, ATitleTooShortToProveOnItsOwnNeedsTheShiftOfItsNeighbours) {
     const std::vector<Page> document = {chapter("1 Alpha"), chapter("B"), chapter("C"), chapter("2 Beta")};
     expect_checks(checked(document, {{"1 Alpha", 1}, {"B", 2}, {"C", 2}, {"2 Beta", 4}}),
