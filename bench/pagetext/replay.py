@@ -121,6 +121,8 @@ def main():
         totals["rows"], 100.0 * totals["on_page"] / max(1, totals["rows"]), totals["edited"],
         100.0 * totals["right"] / max(1, totals["edited"]), totals["wrong"], totals["flagged"],
         totals["removed_flagged"], totals["removed"]))
+    print("right %d of %d edited rows, %d of %d rows on_page unchanged" % (
+        totals["right"], totals["edited"], totals["on_page"], totals["rows"]), file=sys.stderr)
     return 0
 
 
