@@ -168,6 +168,23 @@ std::vector<int> pages_of(const std::vector<Found>& finds) {
     return pages;
 }
 
+// How much the title looks like a heading on `page` at best; -1 when it is not found there.
+int best_score(const std::vector<Found>& finds, int page) {
+    int best = -1;
+    for (const Found& found : finds) {
+        if (found.page == page) best = std::max(best, found.score);
+    }
+    return best;
+}
+
+// A title found on its page and, looking more like a heading, on the page before or after:
+// the one is a line that names it (an overview of the sections to come, a header), the other
+// its heading. Which is which cannot be told from the page alone.
+bool outshone_next_door(const std::vector<Found>& finds, int page) {
+    const int here = best_score(finds, page);
+    return best_score(finds, page - 1) > here || best_score(finds, page + 1) > here;
+}
+
 std::optional<PageMarks> marks_on(const std::vector<Found>& finds, const PageFindings& page) {
     const Found* best = nullptr;
     for (const Found& found : finds) {
@@ -270,7 +287,7 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         if (!provable_title[static_cast<std::size_t>(list.of_row[r])]) {
             // Never an anchor, never proposed.
         } else if (check.status == CheckStatus::on_page) {
-            anchors.push_back(Anchor{r, row.page, ON_PAGE_WEIGHT});
+            if (!outshone_next_door(finds, row.page)) anchors.push_back(Anchor{r, row.page, ON_PAGE_WEIGHT});
         } else if (check.found_pages.size() == 1) {
             const bool large = std::any_of(finds.begin(), finds.end(), [](const Found& found) { return found.large; });
             anchors.push_back(Anchor{r, check.found_pages.front(), UNIQUE_WEIGHT, large});

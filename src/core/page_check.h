@@ -14,7 +14,8 @@
 //   no_text    its planned page has no text at all (a scan, a picture).
 //
 // Proposals follow that an outline runs in page order. The rows whose page is proved on its own
-// (found on their planned page, or on exactly one page) are anchors; of them, the largest set that
+// (found on their planned page, unless it looks more like a heading on the page before or after;
+// or found on exactly one page) are anchors; of them, the largest set that
 // runs in page order is kept, less any whose shift (found page less planned page) differs from the
 // shift the anchors around it agree on, and less any found on one page other than its planned one,
 // in a heading no larger than the body text, whose shift neither anchor next to it shares. Every
