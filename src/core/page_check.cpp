@@ -28,8 +28,8 @@ constexpr int LIST_TITLES = 4;
 constexpr double LIST_SHARE = 0.25;
 constexpr double LIST_HEADING = 1.2;
 // A title whose words have fewer letters and digits than this in all ("B", "Go", "2") may
-// begin many lines that are no heading of it: it is never an anchor, and is proposed only on a
-// page that keeps the shift of an anchor next to it.
+// begin many lines that are no heading of it: it is never an anchor, and is proposed only where
+// the anchors around it agree on a shift and its page keeps it.
 constexpr std::size_t PROVABLE_LENGTH = 3;
 // Weights of the anchors: a title found on its planned page outweighs one found on one page.
 constexpr int ON_PAGE_WEIGHT = 3;
@@ -260,9 +260,15 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         if (pages[static_cast<std::size_t>(p)].page != p + 1) throw std::invalid_argument("The findings must cover every page in order.");
     }
     const TitleList list = distinct_titles(rows);
-    const std::vector<std::vector<Found>> found = found_by_title(pages, list.titles.size());
+    std::vector<std::vector<Found>> found = found_by_title(pages, list.titles.size());
     std::vector<bool> provable_title;
     for (const std::string& title : list.titles) provable_title.push_back(provable(title));
+    // A title of a letter or two is its heading only on a line of its own: otherwise it is the
+    // first letter of a word the text device cut apart (a logo), or of a run-in phrase.
+    for (std::size_t t = 0; t < found.size(); ++t) {
+        if (provable_title[t]) continue;
+        std::erase_if(found[t], [](const Found& f) { return !f.find->line_end; });
+    }
 
     std::vector<RowCheck> checks;
     std::vector<Anchor> anchors;
@@ -344,7 +350,8 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
             for (auto page = first; page != last; ++page) {
                 if (shifts.contains(*page - check.page)) keeping.push_back(*page);
             }
-            if (keeping.size() == 1) check.proposed_page = keeping.front();
+            const bool short_title = !provable_title[static_cast<std::size_t>(list.of_row[r])];
+            if (keeping.size() == 1 && (!short_title || shifts.size() == 1)) check.proposed_page = keeping.front();
         }
         if (check.proposed_page && *check.proposed_page != check.page) {
             check.proposed_marks =

@@ -24,8 +24,8 @@
 // inserted or removed anywhere are followed so, row by row, without one offset for all. A row
 // without such a page gets no proposal: it keeps its page and is flagged. A proposal is always a
 // page on which the title is found. A title too short to tell its heading from other lines that
-// begin alike ("B", "Go") is never an anchor, and is proposed only on a page that keeps the shift
-// of an anchor next to it.
+// begin alike ("B", "Go") counts as found only on a line of its own, is never an anchor, and is
+// proposed only where the anchors around it agree on a shift and its page keeps it.
 
 #include "core/page_text.h"
 #include "core/rows.h"

@@ -31,13 +31,17 @@ Page chapter(const std::string& heading) {
 
 Page body() { return BODY; }
 
-std::vector<RowCheck> checked(const std::vector<Page>& document, const std::vector<CheckRow>& rows) {
+std::vector<RowCheck> checked(const std::vector<PageText>& document, const std::vector<CheckRow>& rows) {
     const TitleSet titles(distinct_titles(rows).titles);
     std::vector<PageFindings> pages;
-    for (std::size_t p = 0; p < document.size(); ++p) {
-        pages.push_back(find_titles(testing::text_page(static_cast<int>(p + 1), document[p]), titles));
-    }
+    for (const PageText& page : document) pages.push_back(find_titles(page, titles));
     return check_rows(rows, pages);
+}
+
+std::vector<RowCheck> checked(const std::vector<Page>& document, const std::vector<CheckRow>& rows) {
+    std::vector<PageText> texts;
+    for (std::size_t p = 0; p < document.size(); ++p) texts.push_back(testing::text_page(static_cast<int>(p + 1), document[p]));
+    return checked(texts, rows);
 }
 
 struct Expected {
@@ -215,6 +219,26 @@ TEST(PageCheck, ATitleTooShortToProveOnItsOwnNeedsTheShiftOfItsNeighbours) {
                    {CheckStatus::on_page, {2}, 2},
                    {CheckStatus::elsewhere, {3}, std::nullopt},
                    {CheckStatus::on_page, {4}, 4}});
+}
+
+TEST(PageCheck, ATitleTooShortToProveOnItsOwnIsProposedOnlyWhereItsNeighboursAgree) {
+    // The page of "B" was removed and two pages inserted after the first chapter, the first of
+    // them with a line that is nothing but a "B".
+    const std::vector<Page> revised = {chapter("1 Alpha"), {BODY[0], {"B"}, BODY[1]}, body(), chapter("2 Beta"), body()};
+    expect_checks(checked(revised, {{"1 Alpha", 1}, {"B", 2}, {"2 Beta", 3}}),
+                  {{CheckStatus::on_page, {1}, 1}, {CheckStatus::on_page, {2}, std::nullopt}, {CheckStatus::elsewhere, {4}, 4}});
+}
+
+TEST(PageCheck, ATitleTooShortToProveOnItsOwnIsFoundOnlyOnALineOfItsOwn) {
+    // The page of "L" was removed and a newsletter page put in its place, whose title's first
+    // letter is set larger than the rest of it, as a logo's is.
+    std::vector<PageText> revised;
+    for (const Page& page : {chapter("1 Alpha"), Page{{"L ATEX News", 24}, BODY[0], BODY[1]}, chapter("2 Beta")}) {
+        revised.push_back(testing::text_page(static_cast<int>(revised.size() + 1), page));
+    }
+    for (std::size_t w = 1; w < revised[1].lines[0].words.size(); ++w) revised[1].lines[0].words[w].size = 18;
+    expect_checks(checked(revised, {{"1 Alpha", 1}, {"L", 2}, {"2 Beta", 3}}),
+                  {{CheckStatus::on_page, {1}, 1}, {CheckStatus::not_found, {}, std::nullopt}, {CheckStatus::on_page, {3}, 3}});
 }
 
 TEST(PageCheck, AnAnchorOutOfPageOrderIsNotTrusted) {
