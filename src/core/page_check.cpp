@@ -59,18 +59,27 @@ int heading_score(const TitleFind& find, double body) {
 
 // Pages that list many of the titles: a table of contents, an index, a list of figures. Only
 // finds that look like headings count: running text that happens to begin lines with a few
-// short titles lists nothing.
+// short titles lists nothing. Nor does a page whose titles all stand as headings do, each on a
+// line of its own, set larger than the body text and in the order of the outline (titles are
+// numbered in the order the rows first name them): a page of short sections.
 std::vector<bool> list_pages(const std::vector<PageFindings>& pages, double document) {
     std::vector<bool> listing(pages.size(), false);
     for (std::size_t p = 0; p < pages.size(); ++p) {
+        const double body = std::max(pages[p].body_size, document);
         std::set<int> titles;
         std::set<int> lines;
+        bool sections = true;
+        int last_title = -1;
         for (const TitleFind& find : pages[p].finds) {
-            if (!heading_like(find, std::max(pages[p].body_size, document))) continue;
+            if (!heading_like(find, body)) continue;
+            if (!lines.contains(find.line)) {
+                sections = sections && find.line_end && larger(find, body) && find.title > last_title;
+                last_title = find.title;
+            }
             titles.insert(find.title);
             lines.insert(find.line);
         }
-        listing[p] = static_cast<int>(titles.size()) >= LIST_TITLES && pages[p].lines > 0 &&
+        listing[p] = !sections && static_cast<int>(titles.size()) >= LIST_TITLES && pages[p].lines > 0 &&
                      static_cast<double>(lines.size()) >= LIST_SHARE * pages[p].lines;
     }
     return listing;

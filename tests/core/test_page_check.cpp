@@ -86,6 +86,25 @@ TEST(PageCheck, AnUnchangedDocumentIsOnItsPagesAndItsContentsPageCountsForNothin
                                                {CheckStatus::on_page, {6}, 6}});
 }
 
+TEST(PageCheck, APageOfSectionHeadingsInOutlineOrderIsNoContentsPage) {
+    // Four section headings on one page, set a little larger than the body text and in bold,
+    // each on a line of its own: they make a quarter of the page's lines, as a contents page's
+    // entries would.
+    const Page results = {{"2 Results", 18, true},     BODY[0], {"Dissolved oxygen", 11.5, true}, BODY[1],
+                          {"Seasonal pattern", 11.5, true}, BODY[2], {"Turbidity", 11.5, true},    BODY[0],
+                          {"Salinity", 11.5, true},    BODY[1]};
+    const std::vector<Page> document = {chapter("1 Introduction"), results, chapter("3 Discussion")};
+    const std::vector<CheckRow> rows = {{"1 Introduction", 1}, {"2 Results", 2}, {"Dissolved oxygen", 2}, {"Seasonal pattern", 2},
+                                        {"Turbidity", 2},      {"Salinity", 2},  {"3 Discussion", 3}};
+    expect_checks(checked(document, rows), {{CheckStatus::on_page, {1}, 1},
+                                            {CheckStatus::on_page, {2}, 2},
+                                            {CheckStatus::on_page, {2}, 2},
+                                            {CheckStatus::on_page, {2}, 2},
+                                            {CheckStatus::on_page, {2}, 2},
+                                            {CheckStatus::on_page, {2}, 2},
+                                            {CheckStatus::on_page, {3}, 3}});
+}
+
 TEST(PageCheck, PagesInsertedAndRemovedAreFollowedRowByRow) {
     std::vector<Page> revised = book();
     // Two new pages after the methods, and the contents page gone.
