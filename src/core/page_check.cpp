@@ -33,6 +33,8 @@ constexpr double LIST_HEADING = 1.2;
 constexpr std::size_t PROVABLE_LENGTH = 3;
 // Weights of the anchors: a title found on its planned page outweighs one found on one page.
 constexpr int ON_PAGE_WEIGHT = 3;
+// The heading score of a line of body text that holds nothing but the title.
+constexpr int BODY_LINE_SCORE = 1;
 constexpr int UNIQUE_WEIGHT = 2;
 
 struct Found {
@@ -186,12 +188,14 @@ int best_score(const std::vector<Found>& finds, int page) {
     return best;
 }
 
-// A title found on its page and, looking more like a heading, on the page before or after:
-// the one is a line that names it (an overview of the sections to come, a header), the other
-// its heading. Which is which cannot be told from the page alone.
-bool outshone_next_door(const std::vector<Found>& finds, int page) {
+// A title found on its page and, looking more like a heading, on the page before or after, or
+// found on its page only as a line of body text while it is set larger elsewhere: the one is a
+// line that names it (an overview of the sections to come, a header), the other its heading.
+// Which is which cannot be told from the page alone.
+bool outshone(const std::vector<Found>& finds, int page) {
     const int here = best_score(finds, page);
-    return best_score(finds, page - 1) > here || best_score(finds, page + 1) > here;
+    if (best_score(finds, page - 1) > here || best_score(finds, page + 1) > here) return true;
+    return here <= BODY_LINE_SCORE && std::any_of(finds.begin(), finds.end(), [](const Found& found) { return found.large; });
 }
 
 std::optional<PageMarks> marks_on(const std::vector<Found>& finds, const PageFindings& page) {
@@ -302,7 +306,7 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         if (!provable_title[static_cast<std::size_t>(list.of_row[r])]) {
             // Never an anchor, never proposed.
         } else if (check.status == CheckStatus::on_page) {
-            if (!outshone_next_door(finds, row.page)) anchors.push_back(Anchor{r, row.page, ON_PAGE_WEIGHT});
+            if (!outshone(finds, row.page)) anchors.push_back(Anchor{r, row.page, ON_PAGE_WEIGHT});
         } else if (check.found_pages.size() == 1) {
             const bool large = std::any_of(finds.begin(), finds.end(), [](const Found& found) { return found.large; });
             anchors.push_back(Anchor{r, check.found_pages.front(), UNIQUE_WEIGHT, large});

@@ -213,22 +213,37 @@ TEST(PageCheck, ATitleFoundOnOnePageThatKeepsTheShiftOfNeitherNeighbourIsNoPropo
                                            {CheckStatus::elsewhere, {4}, 4}});
 }
 
+// The second chapter's first page names its two sections in body type; the next page begins them.
+Page overview() { return {{"2 Beta", 18, true}, BODY[0], {"Actions"}, {"Syntax"}, BODY[1]}; }
+Page sections() { return {{"Actions", 12, true}, BODY[0], BODY[1], {"Syntax", 12, true}, BODY[2]}; }
+const std::vector<CheckRow> OVERVIEW_ROWS = {{"Preface", 1}, {"1 Alpha", 2}, {"2 Beta", 3}, {"Actions", 4},
+                                             {"Syntax", 4},  {"3 Gamma", 5}, {"4 Delta", 6}};
+
 TEST(PageCheck, ATitleNamedOnItsPageButSetAsAHeadingOnTheNextFollowsItsNeighbours) {
     // The second chapter names its two sections before they begin on the next page; one page was
     // inserted after the first chapter, so the planned page of the sections is the overview.
-    const Page overview = {{"2 Beta", 18, true}, BODY[0], {"Actions"}, {"Syntax"}, BODY[1]};
-    const Page sections = {{"Actions", 12, true}, BODY[0], BODY[1], {"Syntax", 12, true}, BODY[2]};
-    const std::vector<Page> revised = {chapter("Preface"), chapter("1 Alpha"), body(),          overview,
-                                       sections,           chapter("3 Gamma"), chapter("4 Delta")};
-    const std::vector<CheckRow> rows = {{"Preface", 1}, {"1 Alpha", 2}, {"2 Beta", 3},  {"Actions", 4},
-                                        {"Syntax", 4},  {"3 Gamma", 5}, {"4 Delta", 6}};
-    expect_checks(checked(revised, rows), {{CheckStatus::on_page, {1}, 1},
+    const std::vector<Page> revised = {chapter("Preface"), chapter("1 Alpha"), body(),          overview(),
+                                       sections(),         chapter("3 Gamma"), chapter("4 Delta")};
+    expect_checks(checked(revised, OVERVIEW_ROWS), {{CheckStatus::on_page, {1}, 1},
                                            {CheckStatus::on_page, {2}, 2},
                                            {CheckStatus::elsewhere, {4}, 4},
                                            {CheckStatus::on_page, {4, 5}, 5},
                                            {CheckStatus::on_page, {4, 5}, 5},
                                            {CheckStatus::elsewhere, {6}, 6},
                                            {CheckStatus::elsewhere, {7}, 7}});
+}
+
+TEST(PageCheck, ATitleNamedInBodyTypeOnItsPageButSetAsAHeadingElsewhereFollowsItsNeighbours) {
+    // As above, with one page inserted before the overview and two between it and the sections.
+    const std::vector<Page> revised = {chapter("Preface"), chapter("1 Alpha"), body(), overview(), body(), body(),
+                                       sections(),         chapter("3 Gamma"), chapter("4 Delta")};
+    expect_checks(checked(revised, OVERVIEW_ROWS), {{CheckStatus::on_page, {1}, 1},
+                                           {CheckStatus::on_page, {2}, 2},
+                                           {CheckStatus::elsewhere, {4}, 4},
+                                           {CheckStatus::on_page, {4, 7}, 7},
+                                           {CheckStatus::on_page, {4, 7}, 7},
+                                           {CheckStatus::elsewhere, {8}, 8},
+                                           {CheckStatus::elsewhere, {9}, 9}});
 }
 
 TEST(PageCheck, ATitleTooShortToProveOnItsOwnNeedsTheShiftOfItsNeighbours) {
