@@ -328,6 +328,13 @@ std::vector<RowCheck> check_rows(const std::vector<CheckRow>& rows, const std::v
         const bool shared = (i > 0 && shift(ordered[i - 1]) == shift(ordered[i])) ||
                             (i + 1 < ordered.size() && shift(ordered[i + 1]) == shift(ordered[i]));
         if (ordered[i].weight == UNIQUE_WEIGHT && !ordered[i].large && ordered.size() > 1 && !shared) continue;
+        // Two rows moved alike, and alone, between anchors that agree are a coincidence too: a
+        // pair of headings whose titles read alike ("... in C", "... in C++") a few pages apart.
+        const auto lone_pair = [&](std::size_t j) {
+            return j > 0 && j + 2 < ordered.size() && shift(ordered[j]) == shift(ordered[j + 1]) &&
+                   shift(ordered[j - 1]) == shift(ordered[j + 2]) && shift(ordered[j - 1]) != shift(ordered[j]);
+        };
+        if (lone_pair(i) || (i > 0 && lone_pair(i - 1))) continue;
         std::optional<std::pair<std::size_t, std::size_t>> around;
         if (i > 0 && i + 1 < ordered.size()) {
             around = std::pair{i - 1, i + 1};

@@ -301,6 +301,26 @@ TEST(PageCheck, AFindOnThePlannedPageThatBreaksTheShiftAroundItIsACoincidence) {
                                            {CheckStatus::elsewhere, {7}, 7}});
 }
 
+TEST(PageCheck, TwoRowsMovedAloneBetweenAnchorsThatAgreeAreACoincidence) {
+    // Titles that read alike once folded ("in C", "in C++") three pages apart, and the first three
+    // pages removed: the planned page of the C rows is now the page of the C++ ones.
+    const Page c = {{"Drawing in C", 12, true}, BODY[0], {"Hello in C", 12, true}, BODY[1]};
+    const Page cpp = {{"Drawing in C++", 12, true}, BODY[0], {"Hello in C++", 12, true}, BODY[1]};
+    const std::vector<Page> revised = {chapter("1 Beta"), chapter("2 Gamma"), c,      body(), body(), cpp,
+                                       chapter("3 Delta"), chapter("4 Epsilon"), body(), body(), body()};
+    const std::vector<CheckRow> rows = {{"1 Beta", 4},          {"2 Gamma", 5},      {"Drawing in C", 6},
+                                        {"Hello in C", 6},      {"Drawing in C++", 9}, {"Hello in C++", 9},
+                                        {"3 Delta", 10},        {"4 Epsilon", 11}};
+    expect_checks(checked(revised, rows), {{CheckStatus::elsewhere, {1}, 1},
+                                           {CheckStatus::elsewhere, {2}, 2},
+                                           {CheckStatus::on_page, {3, 6}, 3},
+                                           {CheckStatus::on_page, {3, 6}, 3},
+                                           {CheckStatus::elsewhere, {3, 6}, 6},
+                                           {CheckStatus::elsewhere, {3, 6}, 6},
+                                           {CheckStatus::elsewhere, {7}, 7},
+                                           {CheckStatus::elsewhere, {8}, 8}});
+}
+
 TEST(PageCheck, TheMarksAreTheTitlesWordsOnThePlannedPage) {
     const std::vector<RowCheck> checks = checked(book(), {{"2 Methods", 4}});
     ASSERT_TRUE(checks[0].page_marks);
