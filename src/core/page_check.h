@@ -19,14 +19,15 @@
 // them, the largest set that runs in page order is kept, less any whose shift (found page less
 // planned page) differs from the shift the anchors around it agree on, and less any found on one
 // page other than its planned one, in a heading no larger than the body text, whose shift neither
-// anchor next to it shares. Every other row may only lie between the kept anchors before and after
-// it, and gets a page only when exactly one of the pages it is found on there keeps the shift of
-// one of those anchors. Pages inserted or removed anywhere are followed so, row by row, without
-// one offset for all. A row without such a page gets no proposal: it keeps its page and is
-// flagged. A proposal is always a page on which the title is found. A title too short to tell its
-// heading from other lines that begin alike ("B", "Go") counts as found only on a line of its own,
-// is never an anchor, and is proposed only where the anchors around it agree on a shift and its
-// page keeps it.
+// anchor next to it shares, and less two moved alike, and alone, between anchors that agree on
+// another shift. Every other row may only lie between the kept anchors before and after it, and
+// gets a page only when exactly one of the pages it is found on there keeps the shift of one of
+// those anchors. Pages inserted or removed anywhere are followed so, row by row, without one
+// offset for all. A row without such a page gets no proposal: it keeps its page and is flagged. A
+// proposal is always a page on which the title is found. A title too short to tell its heading
+// from other lines that begin alike ("B", "Go") counts as found only on a line of its own, is
+// never an anchor, and is proposed only where the anchors around it agree on a shift and its page
+// keeps it.
 
 #include "core/page_text.h"
 #include "core/rows.h"
