@@ -33,9 +33,9 @@ constexpr double LIST_HEADING = 1.2;
 constexpr std::size_t PROVABLE_LENGTH = 3;
 // Weights of the anchors: a title found on its planned page outweighs one found on one page.
 constexpr int ON_PAGE_WEIGHT = 3;
+constexpr int UNIQUE_WEIGHT = 2;
 // The heading score of a line of body text that holds nothing but the title.
 constexpr int BODY_LINE_SCORE = 1;
-constexpr int UNIQUE_WEIGHT = 2;
 
 struct Found {
     int page;
