@@ -213,6 +213,9 @@ Json worker(const std::string& operation, const Json& args, const std::optional<
 
 std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperations& extra) {
     if (argc < 2 || std::strcmp(argv[1], WORKER_FLAG) != 0) return std::nullopt;
+    // The frame is bytes, counted and hashed, and the refusal below ends its line as every
+    // sentence of the program does: no line-break translation either way.
+    platform::binary_standard_streams();
     // A worker child has its parent's process id and the channel its parent made for the
     // request. A program started by hand has no such channel, whatever its arguments say: it
     // reads nothing and runs nothing.
@@ -224,8 +227,6 @@ std::optional<int> run_if_worker_child(int argc, char** argv, const ExtraOperati
         return 2;
     }
     platform::prepare_worker_heap();
-    // The frame is bytes, counted and hashed: no line-break translation.
-    platform::binary_standard_streams();
     platform::end_with_parent(*parent);
 
     // From here on memory running out is told as such, however it shows (see allocation_failed
