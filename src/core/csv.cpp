@@ -311,12 +311,16 @@ Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& 
     // The stage is only worth publishing if it reads back as the very rows it was made from.
     Bytes data = _bytes(output);
     if (rows_from_csv(data) != snapshot) throw PatchError(CSV_ROUND_TRIP);
+    return rows_stage_result(output, data, snapshot.size(), "CSV");
+}
+
+Json rows_stage_result(const fs::path& output, const Bytes& data, std::size_t row_count, const char* kind) {
     Json result = Json::object();
     result["output_path"] = utf8_from_path(output);
     result["sha256"] = sha256_hex(data);
     result["bytes"] = static_cast<std::int64_t>(data.size());
-    result["row_count"] = static_cast<std::int64_t>(snapshot.size());
-    result["kind"] = "CSV";
+    result["row_count"] = static_cast<std::int64_t>(row_count);
+    result["kind"] = kind;
     return result;
 }
 

@@ -49,6 +49,10 @@ struct CsvStageHooks {
 };
 Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& hooks);
 
+// The record of a staged rows file (CSV or JSON) that read back as the rows it was made from:
+// where it is, its digest and size, how many rows it holds and its kind.
+Json rows_stage_result(const std::filesystem::path& output, const Bytes& data, std::size_t row_count, const char* kind);
+
 // Reads a bookmark CSV file strictly; returns the validated rows as plain records.
 Json load_csv(const Json& path);
 

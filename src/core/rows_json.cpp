@@ -1,5 +1,6 @@
 #include "core/rows_json.h"
 
+#include "core/csv.h"
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/exclusive_write.h"
@@ -24,13 +25,7 @@ Json export_json_stage(const Json& rows, const Json& path) {
         guarded(JSON_ROUND_TRIP, [&] { return _validate_rows(std::get<Json>(parsed)); }) != snapshot) {
         throw PatchError(JSON_ROUND_TRIP);
     }
-    Json result = Json::object();
-    result["output_path"] = utf8_from_path(output);
-    result["sha256"] = sha256_hex(data);
-    result["bytes"] = static_cast<std::int64_t>(data.size());
-    result["row_count"] = static_cast<std::int64_t>(snapshot.size());
-    result["kind"] = "JSON";
-    return result;
+    return rows_stage_result(output, data, snapshot.size(), "JSON");
 }
 
 }  // namespace ostrevane::core
