@@ -4,6 +4,7 @@
 #include "worker/framing.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +68,9 @@ std::optional<int> run_if_test_child(int argc, char** argv) {
     }
     if (role == "fault") {
         platform::watch_interrupts();
-        volatile int* nowhere = nullptr;
+        // Not null: the undefined-behaviour sanitizer would end the child itself on a null
+        // reference, and the fault must be the system's.
+        volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{16});
         return *nowhere;
     }
     if (role == "post-sleep") {
