@@ -68,10 +68,11 @@ std::optional<int> run_if_test_child(int argc, char** argv) {
     }
     if (role == "fault") {
         platform::watch_interrupts();
-        // Not null: the undefined-behaviour sanitizer would end the child itself on a null
-        // reference, and the fault must be the system's.
-        volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{16});
-        return *nowhere;
+        // Not null, for the undefined-behaviour sanitizer would end the child itself on a null
+        // reference, and read from a volatile so that the compiler cannot see the bad address
+        // either: the fault must be the system's.
+        volatile std::uintptr_t address = 16;
+        return *reinterpret_cast<volatile int*>(address);
     }
     if (role == "post-sleep") {
         post(worker::encode_frame(test_message()));
