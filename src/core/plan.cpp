@@ -15,23 +15,21 @@
 namespace ostrevane::core {
 namespace {
 
-constexpr const char* BAD_OFFSET = "Page offset must be a whole number between -3000 and 3000.";
 constexpr const char* OUTLINE_UNREADABLE = "The target's existing bookmark structure cannot be read safely.";
 
 // Only a JSON integer counts: true, 2.0 and "2" are refused even where their value is whole.
-int checked_offset(const Json& offset) {
-    if (offset.is_number_unsigned()) {
-        if (offset.get<std::uint64_t>() <= static_cast<std::uint64_t>(MAX_PAGES)) {
-            return static_cast<int>(offset.get<std::uint64_t>());
-        }
-    } else if (offset.is_number_integer()) {
-        std::int64_t v = offset.get<std::int64_t>();
-        if (v >= -MAX_PAGES && v <= MAX_PAGES) return static_cast<int>(v);
-    }
-    throw PatchError(BAD_OFFSET);
+int offset_of(const Json& offset) {
+    const std::optional<std::int64_t> whole = whole_number(offset);
+    if (!whole) throw PatchError(BAD_OFFSET);
+    return checked_offset(*whole);
 }
 
 }  // namespace
+
+int checked_offset(std::int64_t offset) {
+    if (offset < -MAX_PAGES || offset > MAX_PAGES) throw PatchError(BAD_OFFSET);
+    return static_cast<int>(offset);
+}
 
 PdfVersion output_version(const VersionPair& versions) {
     PdfVersion v = std::max(versions.header, PdfVersion{1, 4});
@@ -40,7 +38,7 @@ PdfVersion output_version(const VersionPair& versions) {
 }
 
 Json build_plan(const Json& target_path, const Json& rows, const Json& offset) {
-    int shift = checked_offset(offset);
+    int shift = offset_of(offset);
     Rows validated = _validate_rows(rows);
     std::filesystem::path target = _path(target_path);
     Bytes data = _bytes(target);

@@ -32,10 +32,7 @@
 namespace ostrevane::core {
 namespace {
 
-constexpr const char* BAD_PLAN = "Invalid or unsupported plan. Preview the replacement again.";
 constexpr const char* OVERWRITE_REFUSED = "Choose a new output filename. Source and target files cannot be overwritten.";
-constexpr const char* CHANGED_AFTER_PREVIEW = "The target PDF changed after preview. Build a new plan before saving.";
-constexpr const char* PAGE_COUNT_MISMATCH = "The plan page count does not match the target PDF.";
 constexpr const char* CLONE_FAILED = "The PDF could not be cloned and verified safely; no output was created.";
 constexpr const char* OUTPUT_TOO_LARGE = "The resulting PDF exceeds 100 MiB; no output was created.";
 constexpr const char* VERSION_CHECK = "PDF version preservation verification failed; no output was created.";

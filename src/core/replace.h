@@ -7,6 +7,10 @@
 
 namespace ostrevane::core {
 
+inline constexpr const char* BAD_PLAN = "Invalid or unsupported plan. Preview the replacement again.";
+inline constexpr const char* CHANGED_AFTER_PREVIEW = "The target PDF changed after preview. Build a new plan before saving.";
+inline constexpr const char* PAGE_COUNT_MISMATCH = "The plan page count does not match the target PDF.";
+
 // Writes the plan's target with its outline replaced by the plan's rows to a new file at
 // `output_path`, after proving the result; returns the StageResult of kind "PDF".
 Json apply_plan(const Json& plan, const Json& output_path);

@@ -116,16 +116,6 @@ TitleFault title_fault(const std::string& title) {
     return TitleFault::none;
 }
 
-std::optional<std::int64_t> whole_number(const Json& v) {
-    if (!v.is_number_integer()) return std::nullopt;
-    if (v.is_number_unsigned()) {
-        auto u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return INT64_MAX;
-        return static_cast<std::int64_t>(u);
-    }
-    return v.get<std::int64_t>();
-}
-
 [[noreturn]] void fail(std::size_t n, const char* what) {
     throw PatchError("Bookmark row " + std::to_string(n) + ": " + what);
 }

@@ -6,14 +6,18 @@
 
 namespace ostrevane::core {
 
-PdfVersion _parse_version(std::string_view text, VersionForm form) {
-    std::string_view prefix = form == VersionForm::catalog ? "/" : "%PDF-";
-    if (!text.starts_with(prefix)) throw PatchError(BAD_VERSION);
-    std::string_view v = text.substr(prefix.size());
+std::optional<PdfVersion> version_of(std::string_view v) {
     if (v.size() == 3 && v[1] == '.') {
         if (v[0] == '1' && v[2] >= '0' && v[2] <= '7') return PdfVersion{1, v[2] - '0'};
         if (v[0] == '2' && v[2] == '0') return PdfVersion{2, 0};
     }
+    return std::nullopt;
+}
+
+PdfVersion _parse_version(std::string_view text, VersionForm form) {
+    std::string_view prefix = form == VersionForm::catalog ? "/" : "%PDF-";
+    if (!text.starts_with(prefix)) throw PatchError(BAD_VERSION);
+    if (const std::optional<PdfVersion> version = version_of(text.substr(prefix.size()))) return *version;
     throw PatchError(BAD_VERSION);
 }
 

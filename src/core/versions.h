@@ -32,6 +32,9 @@ struct VersionPair {
 
 enum class VersionForm { header, catalog };
 
+// The version "x.y" stands for, if it is one of those above.
+std::optional<PdfVersion> version_of(std::string_view text);
+
 // Header form: `text` is the header line, "%PDF-x.y". Catalog form: the name's text, "/x.y".
 PdfVersion _parse_version(std::string_view text, VersionForm form = VersionForm::header);
 // Catalog form over the resolved /Version value: it must be a name.

@@ -16,6 +16,7 @@
 //   editing.cpp      editing the rows in the tree: cells, structure, colour, undo and redo
 //   checking.cpp     the page check of a plan and "Use the found pages"
 
+#include "core/records_json.h"
 #include "core/rows.h"
 #include "core/values.h"
 #include "gui/dialogs.h"
@@ -92,7 +93,7 @@ inline constexpr const char* SAVING_CLOSE_QUESTION = "A file is being saved. Sto
 inline constexpr const char* HIDE_PAGES = "Hide pages";
 inline constexpr const char* SHOW_PAGES = "Show pages";
 // What a worker's result that is not the expected shape gives; a correct worker never does.
-inline constexpr const char* UNREADABLE_RESULT = "The file worker returned an unreadable result. Nothing was changed.";
+using core::UNREADABLE_RESULT;
 
 // The editing commands of the tree, in its context menu and on their keys.
 struct EditActions {

@@ -7,6 +7,7 @@
 //
 // Runs in the caller's process, never in a worker. No Qt.
 
+#include "core/records_json.h"
 #include "core/values.h"
 
 #include <filesystem>
@@ -18,9 +19,10 @@
 namespace ostrevane::publication {
 
 inline constexpr const char* STAGE_NOT_REGULAR = "The prepared file is missing or is not a regular local file.";
-inline constexpr const char* OTHER_STAGE = "The worker returned a different staging path. No file was published.";
-inline constexpr const char* SIZE_CHANGED = "Prepared file size changed. No file was published.";
-inline constexpr const char* DIGEST_CHANGED = "Prepared file verification failed. No file was published.";
+// A StageResult that does not describe the stage: its conversion refuses it with these too.
+using core::DIGEST_CHANGED;
+using core::OTHER_STAGE;
+using core::SIZE_CHANGED;
 inline constexpr const char* OUTPUT_EXISTS = "That output already exists. Choose a new name.";
 inline constexpr const char* CLEANUP_FAILED = "Temporary file cleanup failed: ";
 inline constexpr const char* STAGE_UNCHECKABLE = "The prepared file could not be checked. No file was published.";

@@ -10,7 +10,7 @@ using namespace ostrevane::testing;
 
 namespace {
 
-constexpr const char* BAD_OFFSET = "Page offset must be a whole number between -3000 and 3000.";
+constexpr const char* OFFSET_SENTENCE = "Page offset must be a whole number between -3000 and 3000.";
 
 Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
          bool italic = false) {
@@ -63,13 +63,13 @@ TEST(BuildPlan, OffsetMustBeAWholeNumberInRange) {
         {"minus one", -1, "Bookmark row 1: page is outside the physical PDF page range."},
         {"lowest bound passes the offset test", -3000, "Bookmark row 1: page is outside the physical PDF page range."},
         {"highest bound passes the offset test", 3000, "Bookmark row 1: page is outside the physical PDF page range."},
-        {"below the bound", -3001, BAD_OFFSET},
-        {"above the bound", 3001, BAD_OFFSET},
-        {"a huge unsigned number", Json(static_cast<std::uint64_t>(1) << 63), BAD_OFFSET},
-        {"a truth value", true, BAD_OFFSET},
-        {"a whole real number", 2.0, BAD_OFFSET},
-        {"a digit string", "2", BAD_OFFSET},
-        {"null", nullptr, BAD_OFFSET},
+        {"below the bound", -3001, OFFSET_SENTENCE},
+        {"above the bound", 3001, OFFSET_SENTENCE},
+        {"a huge unsigned number", Json(static_cast<std::uint64_t>(1) << 63), OFFSET_SENTENCE},
+        {"a truth value", true, OFFSET_SENTENCE},
+        {"a whole real number", 2.0, OFFSET_SENTENCE},
+        {"a digit string", "2", OFFSET_SENTENCE},
+        {"null", nullptr, OFFSET_SENTENCE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +95,7 @@ TEST(BuildPlan, RefusesInTheOrderOfItsSteps) {
         std::string sentence;
     };
     const Case cases[] = {
-        {"the offset before bad rows and a missing target", missing, Json::array({row(5, "", 0)}), 3001, BAD_OFFSET},
+        {"the offset before bad rows and a missing target", missing, Json::array({row(5, "", 0)}), 3001, OFFSET_SENTENCE},
         {"rows before the target: page 3001", missing, rows_on_pages({3001}), 0,
          "Bookmark row 1: page is outside the physical PDF page range."},
         {"page 0 refused before shifting", target.string(), rows_on_pages({0}), 1,

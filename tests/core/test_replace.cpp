@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* BAD_PLAN = "Invalid or unsupported plan. Preview the replacement again.";
+constexpr const char* PLAN_SENTENCE = "Invalid or unsupported plan. Preview the replacement again.";
 constexpr const char* OVERWRITE = "Choose a new output filename. Source and target files cannot be overwritten.";
 
 Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
@@ -315,11 +315,11 @@ TEST(ApplyPlan, RefusesAndLeavesNothingBehind) {
     };
     auto same = [&good] { return good; };
     const Case cases[] = {
-        {"a plan of another version", changed("version", 2), output, BAD_PLAN},
-        {"a plan version given as text", changed("version", "1"), output, BAD_PLAN},
-        {"a plan version given as a truth value", changed("version", true), output, BAD_PLAN},
-        {"a plan without a version", [&] { Json p = good; p.erase("version"); return p; }, output, BAD_PLAN},
-        {"a list instead of a record", [] { return Json::array({1}); }, output, BAD_PLAN},
+        {"a plan of another version", changed("version", 2), output, PLAN_SENTENCE},
+        {"a plan version given as text", changed("version", "1"), output, PLAN_SENTENCE},
+        {"a plan version given as a truth value", changed("version", true), output, PLAN_SENTENCE},
+        {"a plan without a version", [&] { Json p = good; p.erase("version"); return p; }, output, PLAN_SENTENCE},
+        {"a list instead of a record", [] { return Json::array({1}); }, output, PLAN_SENTENCE},
         {"a plan without a target", [&] { Json p = good; p.erase("target_path"); return p; }, output,
          "Choose a valid local file path."},
         {"the output is the target", same, target, OVERWRITE},
