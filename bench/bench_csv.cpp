@@ -42,11 +42,11 @@ std::string title(int i) {
     return t;
 }
 
-Json rows_json() {
-    Json rows = Json::array();
+Rows rows_of_titles() {
+    Rows rows;
     for (int i = 0; i < 10000; ++i) {
         int depth = 1 + i % 3;
-        rows.push_back(row_record(BookmarkRow{depth, title(i), 1 + i % 3000, "#1F4E79", i % 2 == 0, i % 5 == 0}));
+        rows.push_back(BookmarkRow{depth, title(i), 1 + i % 3000, "#1F4E79", i % 2 == 0, i % 5 == 0});
     }
     return rows;
 }
@@ -98,7 +98,7 @@ void report(benchmark::State& state, std::string_view data, Times total) {
 }
 
 void BM_CsvFileRoundTrip(benchmark::State& state) {
-    Json rows = rows_json();
+    const Rows rows = rows_of_titles();
     Bytes data = csv_bytes(_validate_rows(rows));
     fs::path dir = fs::temp_directory_path() / "ostrevane-bench-csv";
     fs::create_directories(dir);
@@ -106,10 +106,10 @@ void BM_CsvFileRoundTrip(benchmark::State& state) {
     fs::remove(file);
     Times total;
     for (auto _ : state) {
-        Json back;
+        Rows back;
         Times t = timed([&] {
-            export_csv(rows, Json(file.string()));
-            back = load_csv(Json(file.string()));
+            export_csv(rows, file);
+            back = load_csv(file);
         });
         total.wall += t.wall;
         total.cpu += t.cpu;
@@ -124,14 +124,14 @@ void BM_CsvFileRoundTrip(benchmark::State& state) {
 
 // The same without the file system: text built, then decoded, parsed, converted and gated.
 void BM_CsvMemoryRoundTrip(benchmark::State& state) {
-    Json rows = rows_json();
+    const Rows rows = rows_of_titles();
     Bytes data = csv_bytes(_validate_rows(rows));
     Times total;
     for (auto _ : state) {
-        Json back;
+        Rows back;
         Times t = timed([&] {
             Bytes text = csv_bytes(_validate_rows(rows));
-            back = row_records(rows_from_csv(text));
+            back = rows_from_csv(text);
         });
         total.wall += t.wall;
         total.cpu += t.cpu;

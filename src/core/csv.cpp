@@ -258,8 +258,6 @@ void write_rows(const Rows& rows, const fs::path& output) {
     _exclusive_write(output, data);
 }
 
-Rows load_rows(const fs::path& path) { return rows_from_csv(_bytes(path)); }
-
 }  // namespace
 
 Rows rows_from_csv(std::string_view data) {
@@ -296,14 +294,16 @@ Bytes csv_bytes(const Rows& rows) {
     return out;
 }
 
-void export_csv(const Json& rows, const Json& path) {
+void export_csv(const Rows& rows, const fs::path& path) {
     Rows valid = _validate_rows(rows);
     write_rows(valid, _path(path));
 }
 
-Json export_csv_stage(const Json& rows, const Json& path) { return _export_csv_stage(rows, path, CsvStageHooks{}); }
+StageResult export_csv_stage(const Rows& rows, const fs::path& path) {
+    return _export_csv_stage(rows, path, CsvStageHooks{});
+}
 
-Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& hooks) {
+StageResult _export_csv_stage(const Rows& rows, const fs::path& path, const CsvStageHooks& hooks) {
     Rows snapshot = _validate_rows(rows);
     fs::path output = _path(path);
     write_rows(snapshot, output);
@@ -311,19 +311,9 @@ Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& 
     // The stage is only worth publishing if it reads back as the very rows it was made from.
     Bytes data = _bytes(output);
     if (rows_from_csv(data) != snapshot) throw PatchError(CSV_ROUND_TRIP);
-    return rows_stage_result(output, data, snapshot.size(), "CSV");
+    return StageResult{output, sha256_hex(data), data.size(), static_cast<int>(snapshot.size()), std::nullopt};
 }
 
-Json rows_stage_result(const fs::path& output, const Bytes& data, std::size_t row_count, const char* kind) {
-    Json result = Json::object();
-    result["output_path"] = utf8_from_path(output);
-    result["sha256"] = sha256_hex(data);
-    result["bytes"] = static_cast<std::int64_t>(data.size());
-    result["row_count"] = static_cast<std::int64_t>(row_count);
-    result["kind"] = kind;
-    return result;
-}
-
-Json load_csv(const Json& path) { return row_records(load_rows(_path(path))); }
+Rows load_csv(const fs::path& path) { return rows_from_csv(_bytes(_path(path))); }
 
 }  // namespace ostrevane::core

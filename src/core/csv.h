@@ -8,8 +8,8 @@
 // LF. Reading is strict: one dialect, one encoding, six columns, no guessing.
 
 #include "core/bytes.h"
+#include "core/records.h"
 #include "core/rows.h"
-#include "core/values.h"
 
 #include <filesystem>
 #include <functional>
@@ -37,23 +37,18 @@ Bytes csv_bytes(const Rows& rows);
 Rows rows_from_csv(std::string_view data);
 
 // Writes the rows as a new CSV file; never replaces one.
-void export_csv(const Json& rows, const Json& path);
-// Writes the rows to a stage file, proves it by loading it back, returns the StageResult
-// {output_path, sha256, bytes, row_count, kind "CSV"}.
-Json export_csv_stage(const Json& rows, const Json& path);
+void export_csv(const Rows& rows, const std::filesystem::path& path);
+// Writes the rows to a stage file, proves it by loading it back, and describes it.
+StageResult export_csv_stage(const Rows& rows, const std::filesystem::path& path);
 
 // A point inside export_csv_stage where a test can change the stage file, to show that the
 // read-back check refuses. export_csv_stage itself runs with none.
 struct CsvStageHooks {
     std::function<void(const std::filesystem::path&)> after_write;
 };
-Json _export_csv_stage(const Json& rows, const Json& path, const CsvStageHooks& hooks);
+StageResult _export_csv_stage(const Rows& rows, const std::filesystem::path& path, const CsvStageHooks& hooks);
 
-// The record of a staged rows file (CSV or JSON) that read back as the rows it was made from:
-// where it is, its digest and size, how many rows it holds and its kind.
-Json rows_stage_result(const std::filesystem::path& output, const Bytes& data, std::size_t row_count, const char* kind);
-
-// Reads a bookmark CSV file strictly; returns the validated rows as plain records.
-Json load_csv(const Json& path);
+// Reads a bookmark CSV file strictly; returns the validated rows.
+Rows load_csv(const std::filesystem::path& path);
 
 }  // namespace ostrevane::core

@@ -2,9 +2,9 @@
 
 #include "core/errors.h"
 #include "core/json_text.h"
-#include "core/operations.h"
 #include "platform/platform.h"
 #include "worker/framing.h"
+#include "worker/requests.h"
 #include "worker/worker_process.h"
 
 #include <atomic>
@@ -119,31 +119,7 @@ void fit_arguments(const std::string& operation, const Json& args, std::size_t l
 namespace {
 
 Json dispatch(const std::string& operation, const Json& args, const ExtraOperations& extra) {
-    if (operation == "load_csv") {
-        fit_arguments(operation, args, 1, 1);
-        return core::load_csv(args[0]);
-    }
-    if (operation == "read_pdf") {
-        fit_arguments(operation, args, 1, 1);
-        return core::read_pdf(args[0]);
-    }
-    if (operation == "apply_plan") {
-        fit_arguments(operation, args, 2, 2);
-        return core::apply_plan(args[0], args[1]);
-    }
-    if (operation == "build_plan") {
-        // The offset may be left out, as the core operation's own default allows.
-        fit_arguments(operation, args, 2, 3);
-        return args.size() == 3 ? core::build_plan(args[0], args[1], args[2]) : core::build_plan(args[0], args[1]);
-    }
-    if (operation == "export_csv_stage") {
-        fit_arguments(operation, args, 2, 2);
-        return core::export_csv_stage(args[0], args[1]);
-    }
-    if (operation == "export_json_stage") {
-        fit_arguments(operation, args, 2, 2);
-        return core::export_json_stage(args[0], args[1]);
-    }
+    if (std::optional<Json> result = run_core_operation(operation, args)) return std::move(*result);
     if (const auto offered = extra.find(operation); offered != extra.end() && offered->second) {
         return offered->second(args);
     }

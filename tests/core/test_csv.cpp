@@ -1,4 +1,5 @@
 #include "core/csv.h"
+#include "core/records_json.h"
 #include "core/digest.h"
 #include "core/files.h"
 #include "support/expect.h"
@@ -20,12 +21,10 @@ const std::string BOM_BYTES = "\xEF\xBB\xBF";
 const std::string HEADER = "depth,title,page,color,bold,italic\r\n";
 const std::string GOOD = "1,'Intro,1,#000000,false,false\r\n";
 
-Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
-         bool italic = false) {
-    return row_record(BookmarkRow{depth, title, page, color, bold, italic});
+BookmarkRow row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
+                bool italic = false) {
+    return BookmarkRow{depth, title, page, color, bold, italic};
 }
-
-Json path_text(const fs::path& p) { return Json(p.string()); }
 
 // The records of `n` bookmarks, all fine.
 std::string bookmarks(int n) {
@@ -56,16 +55,16 @@ std::string repeat(const std::string& unit, std::size_t n) {
 
 TEST(Csv, ExampleRowsGiveExactlyTheseBytesAndComeBack) {
     TempDir dir;
-    Json rows = Json::array({row(1, "Introduction", 3), row(2, "Results, 2024", 14, "#1F4E79", true, false),
+    Rows rows = Rows({row(1, "Introduction", 3), row(2, "Results, 2024", 14, "#1F4E79", true, false),
                              row(2, "=Totals", 15, "#C00000", false, true)});
-    export_csv(rows, path_text(dir / "example.csv"));
+    export_csv(rows, (dir / "example.csv"));
     EXPECT_EQ(read_file(dir / "example.csv"),
               "\xEF\xBB\xBF"
               "depth,title,page,color,bold,italic\r\n"
               "1,'Introduction,3,#000000,false,false\r\n"
               "2,\"'Results, 2024\",14,#1F4E79,true,false\r\n"
               "2,'=Totals,15,#C00000,false,true\r\n");
-    EXPECT_EQ(load_csv(path_text(dir / "example.csv")), rows);
+    EXPECT_EQ(load_csv((dir / "example.csv")), rows);
 }
 
 TEST(Csv, AwkwardTitlesSurviveTheRoundTrip) {
@@ -79,10 +78,10 @@ TEST(Csv, AwkwardTitlesSurviveTheRoundTrip) {
         SCOPED_TRACE(Json(title).dump());
         TempDir dir;
         // The second row shows the title after other text; the longest one stays at 4,096 commas.
-        Json rows = Json::array({row(1, title, 1), row(2, ("x" + title).substr(0, 4096), 2, "#abcdef", true, true)});
-        export_csv(rows, path_text(dir / "t.csv"));
-        rows[1]["color"] = "#ABCDEF";
-        EXPECT_EQ(load_csv(path_text(dir / "t.csv")), rows);
+        Rows rows = Rows({row(1, title, 1), row(2, ("x" + title).substr(0, 4096), 2, "#abcdef", true, true)});
+        export_csv(rows, (dir / "t.csv"));
+        rows[1].color = "#ABCDEF";
+        EXPECT_EQ(load_csv((dir / "t.csv")), rows);
     }
 }
 
@@ -90,40 +89,40 @@ TEST(Csv, LoadsWhatAHandMadeFileMayHold) {
     struct Case {
         const char* name;
         std::string bytes;
-        Json rows;
+        Rows rows;
     };
     const std::vector<Case> cases = {
         {"no byte-order mark, LF line ends", HEADER.substr(0, HEADER.size() - 2) + "\n1,'A,1,#000000,false,false\n",
-         Json::array({row(1, "A", 1)})},
+         Rows({row(1, "A", 1)})},
         {"CR line ends, last record without line end", "depth,title,page,color,bold,italic\r1,'A,1,#000000,false,false",
-         Json::array({row(1, "A", 1)})},
+         Rows({row(1, "A", 1)})},
         {"quoted header cells",
          BOM_BYTES + "\"depth\",\"title\",\"page\",\"color\",\"bold\",\"italic\"\r\n" + GOOD,
-         Json::array({row(1, "Intro", 1)})},
-        {"leading zeros", BOM_BYTES + HEADER + "01,'A,007,#000000,false,false\r\n", Json::array({row(1, "A", 7)})},
+         Rows({row(1, "Intro", 1)})},
+        {"leading zeros", BOM_BYTES + HEADER + "01,'A,007,#000000,false,false\r\n", Rows({row(1, "A", 7)})},
         {"bold and italic in any case", BOM_BYTES + HEADER + "1,'A,1,#000000,TRUE,True\r\n",
-         Json::array({row(1, "A", 1, "#000000", true, true)})},
+         Rows({row(1, "A", 1, "#000000", true, true)})},
         {"title without apostrophe", BOM_BYTES + HEADER + "1,Intro,1,#000000,false,false\r\n",
-         Json::array({row(1, "Intro", 1)})},
+         Rows({row(1, "Intro", 1)})},
         {"escaped formula and doubled apostrophe", BOM_BYTES + HEADER + "1,'=Totals,1,#000000,false,false\r\n" +
                                                        "1,''Quote,2,#000000,false,false\r\n",
-         Json::array({row(1, "=Totals", 1), row(1, "'Quote", 2)})},
+         Rows({row(1, "=Totals", 1), row(1, "'Quote", 2)})},
         {"lower-case colour", BOM_BYTES + HEADER + "1,'A,1,#1f4e79,false,false\r\n",
-         Json::array({row(1, "A", 1, "#1F4E79")})},
+         Rows({row(1, "A", 1, "#1F4E79")})},
         {"quotes inside a bare cell and after a space are content",
          BOM_BYTES + HEADER + "1,'a\"b,1,#000000,false,false\r\n1, \"x\",2,#000000,false,false\r\n",
-         Json::array({row(1, "a\"b", 1), row(1, " \"x\"", 2)})},
+         Rows({row(1, "a\"b", 1), row(1, " \"x\"", 2)})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        EXPECT_EQ(load_csv(path_text(dir.write("in.csv", c.bytes))), c.rows);
+        EXPECT_EQ(load_csv((dir.write("in.csv", c.bytes))), c.rows);
     }
 }
 
 TEST(Csv, LoadsTenThousandBookmarks) {
     TempDir dir;
-    auto rows = load_csv(path_text(dir.write("in.csv", BOM_BYTES + HEADER + bookmarks(10000))));
+    auto rows = load_csv((dir.write("in.csv", BOM_BYTES + HEADER + bookmarks(10000))));
     EXPECT_EQ(rows.size(), 10000u);
 }
 
@@ -210,39 +209,38 @@ TEST(Csv, RefusesWithTheFirstFailingSentence) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         auto path = dir.write("in.csv", c.bytes);
-        EXPECT_PATCH_ERROR(load_csv(path_text(path)), c.sentence);
+        EXPECT_PATCH_ERROR(load_csv((path)), c.sentence);
         EXPECT_EQ(read_file(path), c.bytes);
     }
 }
 
 TEST(Csv, LoadRefusesPathsThatAreNotFiles) {
     TempDir dir;
-    EXPECT_PATCH_ERROR(load_csv(path_text(dir / "missing.csv")), "The selected input is not an existing file.");
-    EXPECT_PATCH_ERROR(load_csv(path_text(dir.path())), "The selected input is not an existing file.");
-    EXPECT_PATCH_ERROR(load_csv(Json(3)), "Choose a valid local file path.");
+    EXPECT_PATCH_ERROR(load_csv((dir / "missing.csv")), "The selected input is not an existing file.");
+    EXPECT_PATCH_ERROR(load_csv((dir.path())), "The selected input is not an existing file.");
 }
 
 TEST(Csv, ExportNeverReplacesAFileAndWritesNothingForBadRows) {
     TempDir dir;
     auto existing = dir.write("taken.csv", "mine");
-    Json rows = Json::array({row(1, "A", 1)});
-    EXPECT_PATCH_ERROR(export_csv(rows, path_text(existing)),
+    Rows rows = Rows({row(1, "A", 1)});
+    EXPECT_PATCH_ERROR(export_csv(rows, (existing)),
                        "The output already exists. Choose a new filename; overwriting is refused.");
     EXPECT_EQ(read_file(existing), "mine");
-    EXPECT_PATCH_ERROR(export_csv_stage(rows, path_text(existing)),
+    EXPECT_PATCH_ERROR(export_csv_stage(rows, (existing)),
                        "The output already exists. Choose a new filename; overwriting is refused.");
     EXPECT_EQ(read_file(existing), "mine");
 
-    EXPECT_PATCH_ERROR(export_csv(Json::array(), path_text(dir / "none.csv")),
+    EXPECT_PATCH_ERROR(export_csv(Rows(), (dir / "none.csv")),
                        "Provide 1 to 10,000 bookmarks; an empty replacement is refused.");
-    EXPECT_PATCH_ERROR(export_csv_stage(Json::array({row(2, "A", 1)}), path_text(dir / "none.csv")),
+    EXPECT_PATCH_ERROR(export_csv_stage(Rows({row(2, "A", 1)}), (dir / "none.csv")),
                        "Bookmark row 1: depth must start at 1 and increase by at most one, up to 32.");
     EXPECT_FALSE(fs::exists(dir / "none.csv"));
 }
 
 TEST(Csv, AStageThatDoesNotReadBackAsItsRowsIsRefused) {
     TempDir dir;
-    const Json rows = Json::array({row(1, "Alpha", 1), row(2, "Beta", 2)});
+    const Rows rows = Rows({row(1, "Alpha", 1), row(2, "Beta", 2)});
     struct Case {
         const char* name;
         std::function<std::string(std::string)> edit;
@@ -264,27 +262,31 @@ TEST(Csv, AStageThatDoesNotReadBackAsItsRowsIsRefused) {
             fs::remove(stage);
             dir.write(stage.filename().string(), edited);
         };
-        EXPECT_PATCH_ERROR(_export_csv_stage(rows, path_text(dir / (".ostrevane-" + std::to_string(++n) + ".csv")), hooks),
+        EXPECT_PATCH_ERROR(_export_csv_stage(rows, (dir / (".ostrevane-" + std::to_string(++n) + ".csv")), hooks),
                            c.sentence);
     }
 }
 
 TEST(Csv, StageResultDescribesTheFileOnDisk) {
     TempDir dir;
-    Json rows = Json::array({row(1, "A, b", 1, "#00ff00"), row(2, "=B", 2), row(1, "C", 3, "#000000", true)});
-    Json result = export_csv_stage(rows, path_text(dir / ".ostrevane-0123.csv"));
+    Rows rows = Rows({row(1, "A, b", 1, "#00ff00"), row(2, "=B", 2), row(1, "C", 3, "#000000", true)});
+    const StageResult result = export_csv_stage(rows, (dir / ".ostrevane-0123.csv"));
     std::string data = read_file(dir / ".ostrevane-0123.csv");
+    // As a worker sends it.
+    const Json record = to_json(result);
     std::vector<std::string> keys;
-    for (const auto& item : result.items()) keys.push_back(item.key());
+    for (const auto& item : record.items()) keys.push_back(item.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"output_path", "sha256", "bytes", "row_count", "kind"}));
-    EXPECT_EQ(result["output_path"], (dir / ".ostrevane-0123.csv").string());
-    EXPECT_EQ(result["sha256"], sha256_hex(data));
-    EXPECT_TRUE(result["bytes"].is_number_integer());
-    EXPECT_EQ(result["bytes"], data.size());
-    EXPECT_EQ(result["row_count"], 3);
-    EXPECT_EQ(result["kind"], "CSV");
-    rows[0]["color"] = "#00FF00";
-    EXPECT_EQ(load_csv(path_text(dir / ".ostrevane-0123.csv")), rows);
+    EXPECT_EQ(record["output_path"], (dir / ".ostrevane-0123.csv").string());
+    EXPECT_EQ(result.output_path, dir / ".ostrevane-0123.csv");
+    EXPECT_EQ(result.sha256, sha256_hex(data));
+    EXPECT_TRUE(record["bytes"].is_number_integer());
+    EXPECT_EQ(result.bytes, data.size());
+    EXPECT_EQ(result.row_count, 3);
+    EXPECT_STREQ(result.kind(), "CSV");
+    EXPECT_FALSE(result.pdf);
+    rows[0].color = "#00FF00";
+    EXPECT_EQ(load_csv((dir / ".ostrevane-0123.csv")), rows);
 }
 
 // Rows that pass the gate can still make a CSV above the size any file may have (titles of

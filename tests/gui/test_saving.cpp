@@ -434,7 +434,7 @@ TEST(RealExport, RightAfterAPreviewWritesTheRowsAsLoaded) {
     EXPECT_EQ(h.dialogs->boxes[0].text,
               "Saved a separate CSV:\n" + text(csv) + "\n\nInput files are unchanged. " + CSV_FOLLOW_UP);
     EXPECT_EQ(app.status.get(), QString("Saved rows.csv. ") + CSV_FOLLOW_UP);
-    EXPECT_EQ(core::load_csv(csv.string()), core::row_records(three_rows()));
+    EXPECT_EQ(core::load_csv(csv), three_rows());
     EXPECT_TRUE(stage_files(dir.path()).empty());
 
     // The plan and its confirmation are untouched: Save goes on with it.

@@ -80,7 +80,7 @@ TEST(WorkingCycle, FromSourcePdfToANewBookmarkedPdf) {
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].title, "CSV saved");
     EXPECT_EQ(app.status.get(), "Saved bookmarks.csv. Edit in Excel; keep six columns and save as CSV UTF-8.");
-    EXPECT_EQ(core::load_csv(exported.string()), core::row_records(app.rows.list()));
+    EXPECT_EQ(core::load_csv(exported), app.rows.list());
 
     // 3. Edited as a spreadsheet would, and imported.
     const fs::path edited_csv = dir / "edited.csv";
