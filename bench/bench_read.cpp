@@ -175,8 +175,8 @@ void bare_walk_and_sha256(const fs::path& path) {
 }
 
 void read(const fs::path& path) {
-    ostrevane::core::Json info = ostrevane::core::read_pdf(ostrevane::core::Json(path.string()));
-    if (info["rows"].size() != BOOKMARKS) throw std::runtime_error("read_pdf missed rows");
+    const ostrevane::core::SourceInfo info = ostrevane::core::read_pdf(path);
+    if (info.rows.size() != BOOKMARKS) throw std::runtime_error("read_pdf missed rows");
     benchmark::DoNotOptimize(info);
 }
 

@@ -84,11 +84,6 @@ long long style_of(const Entries& item) {
     return value;
 }
 
-std::string path_text(const std::filesystem::path& path) {
-    auto u8 = path.u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
 }  // namespace
 
 Rows _extract_rows(Document& document) {
@@ -114,17 +109,13 @@ Rows _extract_rows(Document& document) {
     return _validate_rows(std::move(rows), document.page_count(), EmptyRows::allow);
 }
 
-Json read_pdf(const Json& path) {
+SourceInfo read_pdf(const std::filesystem::path& path) {
     std::filesystem::path resolved = _path(path);
     std::unique_ptr<Document> document = _reader(_bytes(resolved));
     return guarded(CANNOT_READ_BOOKMARKS, [&] {
         Rows rows = _extract_rows(*document);
-        Json info = Json::object();
-        info["path"] = path_text(resolved);
-        info["sha256"] = sha256_hex(document->data);  // the very bytes that were parsed
-        info["pages"] = document->page_count();
-        info["rows"] = row_records(rows);
-        return info;
+        // The digest is of the very bytes that were parsed.
+        return SourceInfo{resolved, sha256_hex(document->data), document->page_count(), std::move(rows)};
     });
 }
 

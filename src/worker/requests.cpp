@@ -44,7 +44,7 @@ std::optional<Json> run_core_operation(const std::string& operation, const Json&
     }
     if (operation == READ_PDF) {
         fit_arguments(operation, args, 1, 1);
-        return core::read_pdf(args[0]);
+        return core::to_json(core::read_pdf(path_argument(args[0])));
     }
     if (operation == APPLY_PLAN) {
         fit_arguments(operation, args, 2, 2);

@@ -1,5 +1,6 @@
 #include "core/digest.h"
 #include "core/extraction.h"
+#include "core/records_json.h"
 #include "core/outline_fixture.h"
 #include "support/expect.h"
 #include "support/temp_dir.h"
@@ -202,20 +203,23 @@ TEST(ReadPdf, ReturnsTheSourceInfo) {
     const std::string bytes = fx.build();
     auto path = dir.write("source.pdf", bytes);
 
-    Json info = read_pdf(Json(path.string()));
+    const SourceInfo info = read_pdf(path);
+    EXPECT_EQ(info.path, std::filesystem::weakly_canonical(path));
+    EXPECT_EQ(info.sha256, sha256_hex(bytes));
+    EXPECT_EQ(info.pages, 2);
+    // As a worker sends it.
+    const Json record = to_json(info);
     std::vector<std::string> keys;
-    for (auto& [key, value] : info.items()) keys.push_back(key);
+    for (auto& [key, value] : record.items()) keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"path", "sha256", "pages", "rows"}));
-    EXPECT_EQ(info["path"], std::filesystem::weakly_canonical(path).string());
-    EXPECT_EQ(info["sha256"], sha256_hex(bytes));
-    EXPECT_EQ(info["pages"], 2);
+    EXPECT_EQ(record["path"], std::filesystem::weakly_canonical(path).string());
     Json rows = Json::parse(R"([
         {"depth": 1, "title": "B1", "page": 1, "color": "#000000", "bold": false, "italic": false},
         {"depth": 2, "title": "B2", "page": 2, "color": "#4CB21A", "bold": false, "italic": false}])");
-    EXPECT_EQ(info["rows"], rows);
+    EXPECT_EQ(record["rows"], rows);
 
     // The same unchanged file read again gives an equal record.
-    EXPECT_EQ(read_pdf(Json(path.string())), info);
+    EXPECT_EQ(read_pdf(path), info);
 }
 
 TEST(ReadPdf, FillsTheRecordWhenThereAreNoBookmarks) {
@@ -224,20 +228,19 @@ TEST(ReadPdf, FillsTheRecordWhenThereAreNoBookmarks) {
     fx.catalog.erase("/Outlines");
     fx.catalog["/Names"] = "<< /Dests << /Kids 7 >> >>";
     const std::string bytes = fx.build();
-    Json info = read_pdf(Json(dir.write("plain.pdf", bytes).string()));
-    EXPECT_EQ(info["sha256"], sha256_hex(bytes));
-    EXPECT_EQ(info["pages"], 3);
-    EXPECT_EQ(info["rows"], Json::array());
+    const SourceInfo info = read_pdf(dir.write("plain.pdf", bytes));
+    EXPECT_EQ(info.sha256, sha256_hex(bytes));
+    EXPECT_EQ(info.pages, 3);
+    EXPECT_TRUE(info.rows.empty());
 }
 
 TEST(ReadPdf, RefusalsPassThroughUnchanged) {
     TempDir dir;
-    EXPECT_PATCH_ERROR(read_pdf(Json(5)), "Choose a valid local file path.");
-    EXPECT_PATCH_ERROR(read_pdf(Json((dir / "missing.pdf").string())), "The selected input is not an existing file.");
-    EXPECT_PATCH_ERROR(read_pdf(Json(dir.write("junk.pdf", "not a pdf").string())),
+    EXPECT_PATCH_ERROR(read_pdf(dir / "missing.pdf"), "The selected input is not an existing file.");
+    EXPECT_PATCH_ERROR(read_pdf(dir.write("junk.pdf", "not a pdf")),
                        "Cannot safely parse this PDF. Repair it in a trusted PDF editor first.");
     OutlineFixture fx(1, {1});
     fx.items[0]["/AA"] = "<< >>";
-    EXPECT_PATCH_ERROR(read_pdf(Json(dir.write("aa.pdf", fx.build()).string())),
+    EXPECT_PATCH_ERROR(read_pdf(dir.write("aa.pdf", fx.build())),
                        "Additional bookmark actions are unsupported.");
 }

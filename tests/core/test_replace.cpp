@@ -102,7 +102,7 @@ TEST(ApplyPlan, WritesAVerifiedOutlineThatQpdfAccepts) {
         EXPECT_EQ(read_file(target), c.target);
 
         // Our own reader gives back exactly the planned rows, colours and styles included.
-        EXPECT_EQ(read_pdf(output.string())["rows"], plan["rows"]);
+        EXPECT_EQ(row_records(read_pdf(output).rows), plan["rows"]);
         // An outside judge: the file is sound and its outline is the plan's.
         CommandResult check = run_command("qpdf --check " + shell_quote(output.string()) + " 2>&1");
         EXPECT_EQ(check.status, 0) << check.out;
@@ -244,7 +244,7 @@ TEST(ApplyPlan, ItemsOnOnePageOrOfOneColourKeepTheirOwnValues) {
     Json plan = build_plan(target.string(), rows);
     auto output = dir / "out.pdf";
     apply_plan(plan, output.string());
-    EXPECT_EQ(read_pdf(output.string())["rows"], plan["rows"]);
+    EXPECT_EQ(row_records(read_pdf(output).rows), plan["rows"]);
     EXPECT_EQ(qpdf_outline(output), planned_outline(plan["rows"]));
 }
 

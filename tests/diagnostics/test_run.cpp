@@ -76,7 +76,7 @@ TEST(SelfCheckFiles, UnsignedOrphanIsASignatureFieldTheGateRefuses) {
     EXPECT_TRUE(widget.getKey("/FT").isIndirect());
     EXPECT_EQ(widget.getKey("/FT").getName(), "/Sig");
 
-    EXPECT_PATCH_ERROR(ostrevane::core::read_pdf(Json(path.string())), "PDF signature fields are unsupported.");
+    EXPECT_PATCH_ERROR(ostrevane::core::read_pdf(path), "PDF signature fields are unsupported.");
 }
 
 TEST(SelfCheckFiles, VersionSamplesCarryTheirHeaderAndCatalogVersion) {

@@ -144,9 +144,9 @@ TEST(RealEditing, AThreeLevelOutlineBuiltWithTheKeyboardAloneIsSavedExactly) {
     ASSERT_TRUE(no_error(*h.dialogs));
 
     // The saved outline is exactly those rows, and the input is unchanged.
-    const Json read = core::read_pdf(saved.string());
-    EXPECT_EQ(read["rows"], core::row_records(built));
-    EXPECT_EQ(read["pages"], 6);
+    const core::SourceInfo read = core::read_pdf(saved);
+    EXPECT_EQ(read.rows, built);
+    EXPECT_EQ(read.pages, 6);
     EXPECT_EQ(read_file(plain), plain_bytes);
 }
 

@@ -447,7 +447,7 @@ TEST(RealExport, RightAfterAPreviewWritesTheRowsAsLoaded) {
     wait_for_job(app);
     ASSERT_EQ(h.dialogs->boxes.size(), 2u);
     EXPECT_EQ(h.dialogs->boxes[1].title, "PDF saved") << h.dialogs->boxes[1].text.toStdString();
-    EXPECT_EQ(core::read_pdf(pdf.string())["rows"], (*app.plan)["rows"]);
+    EXPECT_EQ(core::row_records(core::read_pdf(pdf).rows), (*app.plan)["rows"]);
 }
 
 TEST(RealImport, RefusedCsvKeepsThePreviousRowsWithoutAPlan) {

@@ -145,12 +145,12 @@ TEST(WorkingCycle, FromSourcePdfToANewBookmarkedPdf) {
     EXPECT_TRUE(app.residual_stages.empty());
 
     // The new file carries exactly the planned bookmarks: the imported rows one page later.
-    const Json read = core::read_pdf(saved.string());
-    EXPECT_EQ(read["pages"], 5);
-    Json expected = core::row_records(imported);
-    for (auto& row : expected) row["page"] = row["page"].get<int>() + 1;
-    EXPECT_EQ(read["rows"], expected);
-    EXPECT_EQ(read["rows"], (*app.plan)["rows"]);
+    const core::SourceInfo read = core::read_pdf(saved);
+    EXPECT_EQ(read.pages, 5);
+    core::Rows expected = imported;
+    for (auto& row : expected) row.page += 1;
+    EXPECT_EQ(read.rows, expected);
+    EXPECT_EQ(core::row_records(read.rows), (*app.plan)["rows"]);
 
     // No stage file is left, and every input is unchanged.
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"source-report.pdf", "revised-report.pdf", "bookmarks.csv",

@@ -32,6 +32,10 @@ TEST(Requests, EachHoldsItsArgumentsInTheOrderTheWorkerReadsThem) {
     EXPECT_EQ(load.operation, "load_csv");
     EXPECT_EQ(load.args, Json::array({"/tmp/caf\u00e9.csv"}));
 
+    const Request read = read_pdf_request(csv);
+    EXPECT_EQ(read.operation, "read_pdf");
+    EXPECT_EQ(read.args, Json::array({"/tmp/caf\u00e9.csv"}));
+
     const Request export_stage = export_csv_stage_request(rows, csv);
     EXPECT_EQ(export_stage.operation, "export_csv_stage");
     EXPECT_EQ(export_stage.args, Json::array({records, "/tmp/caf\u00e9.csv"}));
@@ -46,6 +50,7 @@ TEST(Requests, AnArgumentThatDoesNotConvertIsRefusedWithItsOperationsSentence) {
     };
     const Case cases[] = {
         {"a CSV path that is a number", "load_csv", Json::array({3}), BAD_PATH},
+        {"a PDF path that is a number", "read_pdf", Json::array({5}), BAD_PATH},
         {"a stage path that is absent", "export_csv_stage", Json::array({core::row_records({row(1, "A", 1)}), nullptr}),
          BAD_PATH},
         {"rows that are a record", "export_csv_stage", Json::array({Json::object(), "/tmp/x.csv"}),
