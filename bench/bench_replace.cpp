@@ -76,23 +76,19 @@ void plain_rewrite(const fs::path& target) {
 
 // The rows a user would have checked; made before the clock starts, since they reach the
 // operations ready made.
-core::Json bookmark_rows(int rows) {
-    core::Json list = core::Json::array();
+core::Rows bookmark_rows(int rows) {
+    core::Rows list;
     for (int i = 0; i < rows; ++i) {
         int depth = i == 0 ? 1 : 1 + i % 3;
-        list.push_back(core::Json{{"depth", depth},
-                                  {"title", "Bookmark " + std::to_string(i + 1)},
-                                  {"page", i % 3000 + 1},
-                                  {"color", i % 2 ? "#FF8000" : "#000000"},
-                                  {"bold", i % 3 == 0},
-                                  {"italic", i % 5 == 0}});
+        list.push_back(core::BookmarkRow{depth, "Bookmark " + std::to_string(i + 1), i % 3000 + 1,
+                                         i % 2 ? "#FF8000" : "#000000", i % 3 == 0, i % 5 == 0});
     }
     return list;
 }
 
-void replace(const fs::path& target, const fs::path& output, const core::Json& rows) {
-    core::Json plan = core::build_plan(target.string(), rows);
-    core::apply_plan(plan, output.string());
+void replace(const fs::path& target, const fs::path& output, const core::Rows& rows) {
+    const core::Plan plan = core::build_plan(target, rows);
+    core::apply_plan(plan, output);
 }
 
 double median(std::vector<double> v) {
@@ -148,7 +144,7 @@ int measure(char** argv) {
     const int rows = std::stoi(argv[5]);
     platform::prepare_worker_heap();
     try {
-        const core::Json list = what == "plain" ? core::Json() : bookmark_rows(rows);
+        const core::Rows list = what == "plain" ? core::Rows() : bookmark_rows(rows);
         auto start = std::chrono::steady_clock::now();
         if (what == "plain") {
             plain_rewrite(target);

@@ -17,13 +17,6 @@ namespace {
 
 constexpr const char* OUTLINE_UNREADABLE = "The target's existing bookmark structure cannot be read safely.";
 
-// Only a JSON integer counts: true, 2.0 and "2" are refused even where their value is whole.
-int offset_of(const Json& offset) {
-    const std::optional<std::int64_t> whole = whole_number(offset);
-    if (!whole) throw PatchError(BAD_OFFSET);
-    return checked_offset(*whole);
-}
-
 }  // namespace
 
 int checked_offset(std::int64_t offset) {
@@ -37,8 +30,8 @@ PdfVersion output_version(const VersionPair& versions) {
     return v;
 }
 
-Json build_plan(const Json& target_path, const Json& rows, const Json& offset) {
-    int shift = offset_of(offset);
+Plan build_plan(const std::filesystem::path& target_path, const Rows& rows, std::int64_t offset) {
+    const int shift = checked_offset(offset);
     Rows validated = _validate_rows(rows);
     std::filesystem::path target = _path(target_path);
     Bytes data = _bytes(target);
@@ -55,16 +48,16 @@ Json build_plan(const Json& target_path, const Json& rows, const Json& offset) {
 
     VersionPair versions = _pdf_versions(*document);
 
-    Json plan;
-    plan["version"] = 1;
-    plan["target_path"] = utf8_from_path(target);
-    plan["target_sha256"] = digest;
-    plan["pages"] = document->page_count();
-    plan["rows"] = row_records(shifted);
-    plan["offset"] = shift;
-    plan["existing_bookmarks"] = existing;
-    plan["input_pdf_version"] = _version_text(versions.header);
-    plan["output_pdf_version"] = _version_text(output_version(versions));
+    Plan plan;
+    plan.version = PLAN_VERSION;
+    plan.target_path = std::move(target);
+    plan.target_sha256 = std::move(digest);
+    plan.pages = document->page_count();
+    plan.rows = std::move(shifted);
+    plan.offset = shift;
+    plan.existing_bookmarks = static_cast<int>(existing);
+    plan.input_pdf_version = versions.header;
+    plan.output_pdf_version = output_version(versions);
     return plan;
 }
 

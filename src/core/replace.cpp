@@ -55,12 +55,6 @@ private:
     Bytes& out_;
 };
 
-const Json& field(const Json& record, const char* key) {
-    static const Json absent;
-    auto it = record.find(key);
-    return it == record.end() ? absent : *it;
-}
-
 int hex_byte(const std::string& color, std::size_t at) { return std::stoi(color.substr(at, 2), nullptr, 16); }
 
 // The values items have in common. Direct objects are written in place wherever they occur and
@@ -234,36 +228,33 @@ Bytes serialise(QPDF& q, PdfVersion version, std::size_t expected_size, std::str
 }
 
 // 32 hexadecimal digits that depend on the target's bytes, the output version and the rows, and
-// on nothing else.
-std::string content_identifier(const std::string& target_digest, PdfVersion version, const Json& rows) {
-    return sha256_hex(target_digest + "\n" + _version_text(version) + "\n" + rows.dump()).substr(0, 32);
+// on nothing else. The rows count in their JSON text, the form they travel in, so that the
+// identifier stays what it is whatever their form in memory.
+std::string content_identifier(const std::string& target_digest, PdfVersion version, const Rows& rows) {
+    return sha256_hex(target_digest + "\n" + _version_text(version) + "\n" + row_records(rows).dump()).substr(0, 32);
 }
 
 }  // namespace
 
-Json apply_plan(const Json& plan, const Json& output_path) { return _apply_plan(plan, output_path, ApplyHooks{}); }
+StageResult apply_plan(const Plan& plan, const std::filesystem::path& output_path) {
+    return _apply_plan(plan, output_path, ApplyHooks{});
+}
 
-Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& hooks) {
-    if (!plan.is_object()) throw PatchError(BAD_PLAN);
-    const Json& version = field(plan, "version");
-    if (!version.is_number_integer() || version != 1) throw PatchError(BAD_PLAN);
+StageResult _apply_plan(const Plan& plan, const std::filesystem::path& output_path, const ApplyHooks& hooks) {
+    if (plan.version != PLAN_VERSION) throw PatchError(BAD_PLAN);
 
-    std::filesystem::path target = _path(field(plan, "target_path"));
+    std::filesystem::path target = _path(plan.target_path);
     std::filesystem::path output = _path(output_path);
     if (platform::same_path(output, target) || entry_exists(output)) throw PatchError(OVERWRITE_REFUSED);
 
     Bytes data = _bytes(target);
-    const Json& planned_digest = field(plan, "target_sha256");
     std::string digest = sha256_hex(data);
-    if (!planned_digest.is_string() || planned_digest.get<std::string>() != digest) {
-        throw PatchError(CHANGED_AFTER_PREVIEW);
-    }
+    if (plan.target_sha256 != digest) throw PatchError(CHANGED_AFTER_PREVIEW);
     std::size_t target_size = data.size();
     std::unique_ptr<Document> document = _reader(std::move(data));
     const int pages = document->page_count();
-    const Json& planned_pages = field(plan, "pages");
-    if (!planned_pages.is_number_integer() || planned_pages != pages) throw PatchError(PAGE_COUNT_MISMATCH);
-    Rows rows = _validate_rows(field(plan, "rows"), pages);
+    if (plan.pages != pages) throw PatchError(PAGE_COUNT_MISMATCH);
+    Rows rows = _validate_rows(plan.rows, pages);
 
     return guarded(CLONE_FAILED, [&] {
         Fingerprint before = _preserved(*document);
@@ -276,8 +267,7 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
         write_outline(q, document->pages, rows);
         // At least the target's header version, so the header never goes down.
         PdfVersion v = output_version(versions);
-        Bytes bytes = serialise(q, v, target_size + rows.size() * 256 + 65536,
-                                content_identifier(digest, v, field(plan, "rows")));
+        Bytes bytes = serialise(q, v, target_size + rows.size() * 256 + 65536, content_identifier(digest, v, rows));
         document.reset();
         if (hooks.after_serialise) hooks.after_serialise(bytes);
 
@@ -302,15 +292,8 @@ Json _apply_plan(const Json& plan, const Json& output_path, const ApplyHooks& ho
         result->qpdf.reset();
         _exclusive_write(output, result->data);
 
-        Json stage;
-        stage["output_path"] = utf8_from_path(output);
-        stage["sha256"] = written_digest;
-        stage["bytes"] = result->data.size();
-        stage["row_count"] = rows.size();
-        stage["pages"] = written_pages;
-        stage["pdf_version"] = _version_text(v);
-        stage["kind"] = "PDF";
-        return stage;
+        return StageResult{output, written_digest, result->data.size(), static_cast<int>(rows.size()),
+                           StagedPdf{written_pages, v}};
     });
 }
 

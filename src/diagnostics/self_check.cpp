@@ -1,7 +1,9 @@
 #include "diagnostics/self_check.h"
 
 #include "core/digest.h"
+#include "core/files.h"
 #include "core/plan.h"
+#include "core/records_json.h"
 #include "diagnostics/window_check.h"
 #include "platform/platform.h"
 #include "publication/publication.h"
@@ -189,7 +191,8 @@ public:
             row["title"] = std::string(ELEVEN_TITLE) + " " + std::to_string(i);
             eleven.push_back(std::move(row));
         }
-        saved_count(core::build_plan(Json(target), eleven, Json(0)), "eleven.pdf", ELEVEN, ELEVEN_FAILED);
+        saved_count(core::to_json(core::build_plan(core::path_from_utf8(target), core::_validate_rows(eleven), 0)),
+                    "eleven.pdf", ELEVEN, ELEVEN_FAILED);
         cases["BR07_eleven"] = {{"result", "PASS"}, {"saved", ELEVEN}};
 
         Json limit = Json::array();
@@ -209,7 +212,8 @@ public:
         cases["BR07_ten_thousand_one"] = rejected("build_plan", {target, std::move(over), 0}, "10,000");
 
         Json ten(eleven.begin(), eleven.begin() + TEN);
-        saved_count(core::build_plan(Json(target), ten, Json(0)), "ten.pdf", TEN, TEN_FAILED);
+        saved_count(core::to_json(core::build_plan(core::path_from_utf8(target), core::_validate_rows(ten), 0)), "ten.pdf",
+                    TEN, TEN_FAILED);
 
         // The output version rule, on samples made by the PDF library itself.
         Json versions = Json::array();

@@ -48,12 +48,15 @@ std::optional<Json> run_core_operation(const std::string& operation, const Json&
     }
     if (operation == APPLY_PLAN) {
         fit_arguments(operation, args, 2, 2);
-        return core::apply_plan(args[0], args[1]);
+        const core::Plan plan = core::plan_from_json(args[0]);
+        return core::to_json(core::apply_plan(plan, path_argument(args[1])));
     }
     if (operation == BUILD_PLAN) {
         // The offset may be left out, as the core operation's own default allows.
         fit_arguments(operation, args, 2, 3);
-        return args.size() == 3 ? core::build_plan(args[0], args[1], args[2]) : core::build_plan(args[0], args[1]);
+        const std::int64_t offset = args.size() == 3 ? core::offset_from_json(args[2]) : 0;
+        const core::Rows rows = core::_validate_rows(args[1]);
+        return core::to_json(core::build_plan(path_argument(args[0]), rows, offset));
     }
     if (operation == EXPORT_CSV_STAGE) {
         fit_arguments(operation, args, 2, 2);

@@ -1,9 +1,13 @@
 #include "core/digest.h"
+#include "core/files.h"
 #include "core/plan.h"
+#include "core/records_json.h"
 #include "support/expect.h"
 #include "support/pdf_builder.h"
 #include "support/rich_pdf.h"
 #include "support/temp_dir.h"
+
+#include <limits>
 
 using namespace ostrevane::core;
 using namespace ostrevane::testing;
@@ -12,13 +16,13 @@ namespace {
 
 constexpr const char* OFFSET_SENTENCE = "Page offset must be a whole number between -3000 and 3000.";
 
-Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
-         bool italic = false) {
-    return Json{{"depth", depth}, {"title", title}, {"page", page}, {"color", color}, {"bold", bold}, {"italic", italic}};
+BookmarkRow row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
+                bool italic = false) {
+    return BookmarkRow{depth, title, page, color, bold, italic};
 }
 
-Json rows_on_pages(std::initializer_list<int> pages) {
-    Json rows = Json::array();
+Rows rows_on_pages(std::initializer_list<int> pages) {
+    Rows rows;
     int i = 0;
     for (int page : pages) rows.push_back(row(1, "Row " + std::to_string(++i), page));
     return rows;
@@ -30,13 +34,13 @@ TEST(BuildPlan, ShiftsRowsAndDescribesTheTarget) {
     TempDir dir;
     const std::string bytes = rich_pdf();  // 5 pages, an outline of 4 items, header 1.7
     auto target = dir.write("target.pdf", bytes);
-    Json rows = Json::array({row(1, "Intro", 1, "#ff8000", true, false), row(2, "Part", 2), row(2, "Tab\there", 3),
-                             row(1, "End", 4, "#1f4e79", false, true)});
+    Rows rows{row(1, "Intro", 1, "#ff8000", true, false), row(2, "Part", 2), row(2, "Tab\there", 3),
+              row(1, "End", 4, "#1f4e79", false, true)};
 
-    Json plan = build_plan(target.string(), rows, 1);
+    const Plan plan = build_plan(target, rows, 1);
 
-    Json expected_rows = Json::array({row(1, "Intro", 2, "#FF8000", true, false), row(2, "Part", 3),
-                                      row(2, "Tab\there", 4), row(1, "End", 5, "#1F4E79", false, true)});
+    Json expected_rows = row_records(Rows{row(1, "Intro", 2, "#FF8000", true, false), row(2, "Part", 3),
+                                          row(2, "Tab\there", 4), row(1, "End", 5, "#1F4E79", false, true)});
     Json expected = {{"version", 1},
                      {"target_path", target.string()},
                      {"target_sha256", sha256_hex(bytes)},
@@ -46,7 +50,8 @@ TEST(BuildPlan, ShiftsRowsAndDescribesTheTarget) {
                      {"existing_bookmarks", 4},
                      {"input_pdf_version", "1.7"},
                      {"output_pdf_version", "1.7"}};
-    EXPECT_EQ(plan.dump(), expected.dump());  // the dump compares the key order too
+    // As a worker sends it; the dump compares the key order too.
+    EXPECT_EQ(to_json(plan).dump(), expected.dump());
     EXPECT_EQ(read_file(target), bytes);
 }
 
@@ -55,7 +60,7 @@ TEST(BuildPlan, OffsetMustBeAWholeNumberInRange) {
     auto target = dir.write("target.pdf", simple_pdf(5).build());
     struct Case {
         const char* name;
-        Json offset;
+        std::int64_t offset;
         std::string sentence;  // empty: a plan is made
     };
     const Case cases[] = {
@@ -65,18 +70,15 @@ TEST(BuildPlan, OffsetMustBeAWholeNumberInRange) {
         {"highest bound passes the offset test", 3000, "Bookmark row 1: page is outside the physical PDF page range."},
         {"below the bound", -3001, OFFSET_SENTENCE},
         {"above the bound", 3001, OFFSET_SENTENCE},
-        {"a huge unsigned number", Json(static_cast<std::uint64_t>(1) << 63), OFFSET_SENTENCE},
-        {"a truth value", true, OFFSET_SENTENCE},
-        {"a whole real number", 2.0, OFFSET_SENTENCE},
-        {"a digit string", "2", OFFSET_SENTENCE},
-        {"null", nullptr, OFFSET_SENTENCE},
+        {"a huge number", std::int64_t{1} << 62, OFFSET_SENTENCE},
+        {"the least number", std::numeric_limits<std::int64_t>::min(), OFFSET_SENTENCE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.sentence.empty()) {
-            EXPECT_EQ(build_plan(target.string(), rows_on_pages({1}), c.offset)["offset"], c.offset);
+            EXPECT_EQ(build_plan(target, rows_on_pages({1}), c.offset).offset, c.offset);
         } else {
-            EXPECT_PATCH_ERROR(build_plan(target.string(), rows_on_pages({1}), c.offset), c.sentence);
+            EXPECT_PATCH_ERROR(build_plan(target, rows_on_pages({1}), c.offset), c.sentence);
         }
     }
 }
@@ -85,29 +87,26 @@ TEST(BuildPlan, RefusesInTheOrderOfItsSteps) {
     TempDir dir;
     auto target = dir.write("target.pdf", simple_pdf(5).build());
     const std::string missing = (dir / "missing.pdf").string();
-    Json too_many = Json::array();
-    for (int i = 0; i < 10001; ++i) too_many.push_back(row(1, "x", 1));
+    const Rows too_many(10001, row(1, "x", 1));
     struct Case {
         const char* name;
         std::string path;
-        Json rows;
-        Json offset;
+        Rows rows;
+        std::int64_t offset;
         std::string sentence;
     };
     const Case cases[] = {
-        {"the offset before bad rows and a missing target", missing, Json::array({row(5, "", 0)}), 3001, OFFSET_SENTENCE},
+        {"the offset before bad rows and a missing target", missing, Rows{row(5, "", 0)}, 3001, OFFSET_SENTENCE},
         {"rows before the target: page 3001", missing, rows_on_pages({3001}), 0,
          "Bookmark row 1: page is outside the physical PDF page range."},
         {"page 0 refused before shifting", target.string(), rows_on_pages({0}), 1,
          "Bookmark row 1: page is outside the physical PDF page range."},
         {"page 3001 refused before shifting", target.string(), rows_on_pages({3001}), -1,
          "Bookmark row 1: page is outside the physical PDF page range."},
-        {"an empty list", target.string(), Json::array(), 0,
+        {"an empty list", target.string(), Rows(), 0,
          "Provide 1 to 10,000 bookmarks; an empty replacement is refused."},
         {"10,001 rows", target.string(), too_many, 0,
          "Provide 1 to 10,000 bookmarks; an empty replacement is refused."},
-        {"a record instead of a list", target.string(), row(1, "x", 1), 0,
-         "Bookmarks must be supplied as a list of rows."},
         {"a missing target", missing, rows_on_pages({1}), 0, "The selected input is not an existing file."},
         {"offset 2 moves page 4 past page 5", target.string(), rows_on_pages({1, 2, 4, 3}), 2,
          "Bookmark row 3: page is outside the physical PDF page range."},
@@ -116,7 +115,7 @@ TEST(BuildPlan, RefusesInTheOrderOfItsSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_PATCH_ERROR(build_plan(c.path, c.rows, c.offset), c.sentence);
+        EXPECT_PATCH_ERROR(build_plan(path_from_utf8(c.path), c.rows, c.offset), c.sentence);
     }
 }
 
@@ -125,7 +124,7 @@ TEST(BuildPlan, CountsTheExistingOutlineOnlyWhenItsWalkPasses) {
     RichPdf without;
     without.outline = false;
     auto plain = dir.write("plain.pdf", rich_pdf(without));
-    EXPECT_EQ(build_plan(plain.string(), rows_on_pages({1}))["existing_bookmarks"], 0);
+    EXPECT_EQ(build_plan(plain, rows_on_pages({1})).existing_bookmarks, 0);
 
     // The last item's /Next leads back to the first.
     PdfBuilder cyclic = simple_pdf(2, "/Outlines 5 0 R");
@@ -133,7 +132,7 @@ TEST(BuildPlan, CountsTheExistingOutlineOnlyWhenItsWalkPasses) {
     cyclic.set(6, "<< /Title (A) /Parent 5 0 R /Next 7 0 R /Dest [3 0 R /Fit] >>");
     cyclic.set(7, "<< /Title (B) /Parent 5 0 R /Prev 6 0 R /Next 6 0 R /Dest [4 0 R /Fit] >>");
     auto broken = dir.write("cyclic.pdf", cyclic.build());
-    EXPECT_PATCH_ERROR(build_plan(broken.string(), rows_on_pages({1})), "Repeated or cyclic bookmark links.");
+    EXPECT_PATCH_ERROR(build_plan(broken, rows_on_pages({1})), "Repeated or cyclic bookmark links.");
 }
 
 TEST(BuildPlan, DigestIsOfTheBytes) {
@@ -146,9 +145,9 @@ TEST(BuildPlan, DigestIsOfTheBytes) {
     ASSERT_NE(at, std::string::npos);
     changed[at + 1] = 'R';  // the same length, so the file stays well-formed
     auto c = dir.write("c.pdf", changed);
-    Json rows = rows_on_pages({1});
-    EXPECT_EQ(build_plan(a.string(), rows)["target_sha256"], build_plan(b.string(), rows)["target_sha256"]);
-    EXPECT_NE(build_plan(a.string(), rows)["target_sha256"], build_plan(c.string(), rows)["target_sha256"]);
+    Rows rows = rows_on_pages({1});
+    EXPECT_EQ(build_plan(a, rows).target_sha256, build_plan(b, rows).target_sha256);
+    EXPECT_NE(build_plan(a, rows).target_sha256, build_plan(c, rows).target_sha256);
 }
 
 TEST(BuildPlan, OutputVersionIsTheGreatestOfHeaderCatalogAndOnePointFour) {
@@ -168,7 +167,7 @@ TEST(BuildPlan, OutputVersionIsTheGreatestOfHeaderCatalogAndOnePointFour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.header + " " + c.catalog);
         auto target = dir.write("v.pdf", simple_pdf(1, c.catalog, c.header).build());
-        Json plan = build_plan(target.string(), rows_on_pages({1}));
+        const Json plan = to_json(build_plan(target, rows_on_pages({1})));
         EXPECT_EQ(plan["input_pdf_version"], c.input);
         EXPECT_EQ(plan["output_pdf_version"], c.output);
     }

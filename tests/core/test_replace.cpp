@@ -2,6 +2,7 @@
 #include "core/extraction.h"
 #include "core/gate.h"
 #include "core/plan.h"
+#include "core/records_json.h"
 #include "core/replace.h"
 #include "core/versions.h"
 #include "support/expect.h"
@@ -28,14 +29,14 @@ namespace {
 constexpr const char* PLAN_SENTENCE = "Invalid or unsupported plan. Preview the replacement again.";
 constexpr const char* OVERWRITE = "Choose a new output filename. Source and target files cannot be overwritten.";
 
-Json row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
-         bool italic = false) {
-    return Json{{"depth", depth}, {"title", title}, {"page", page}, {"color", color}, {"bold", bold}, {"italic", italic}};
+BookmarkRow row(int depth, const std::string& title, int page, const std::string& color = "#000000", bool bold = false,
+                bool italic = false) {
+    return BookmarkRow{depth, title, page, color, bold, italic};
 }
 
 // Depths 1, 2, 3, 2, 1 with every colour, style and kind of title that must come back exactly.
-Json nested_rows() {
-    return Json::array({row(1, "Chapter \xe2\x98\xba (one) \\ done", 1, "#ff8000", true, false),
+Rows nested_rows() {
+    return Rows({row(1, "Chapter \xe2\x98\xba (one) \\ done", 1, "#ff8000", true, false),
                         row(2, "Caf\xc3\xa9 \xf0\x9f\x8f\xb3\xef\xb8\x8f", 2, "#000000", false, true),
                         row(3, "Tab\tand line\nbreak", 3, "#1F4E79", true, true),
                         row(2, "\xef\xbf\xbd replacement", 4, "#FFFFFF"),
@@ -58,9 +59,9 @@ Json qpdf_outline(const fs::path& pdf) {
     return flat;
 }
 
-Json planned_outline(const Json& rows) {
+Json planned_outline(const Rows& rows) {
     Json flat = Json::array();
-    for (const auto& r : rows) flat.push_back(Json::array({r["depth"], r["title"], r["page"]}));
+    for (const auto& r : rows) flat.push_back(Json::array({r.depth, r.title, r.page}));
     return flat;
 }
 
@@ -85,9 +86,9 @@ TEST(ApplyPlan, WritesAVerifiedOutlineThatQpdfAccepts) {
         SCOPED_TRACE(c.name);
         auto target = dir.write("target" + std::to_string(++n) + ".pdf", c.target);
         auto output = dir / ("output" + std::to_string(n) + ".pdf");
-        Json plan = build_plan(target.string(), nested_rows());
+        const Plan plan = build_plan(target, nested_rows());
 
-        Json result = apply_plan(plan, output.string());
+        const StageResult result = apply_plan(plan, output);
 
         const std::string written = read_file(output);
         Json expected = {{"output_path", output.string()},
@@ -97,16 +98,17 @@ TEST(ApplyPlan, WritesAVerifiedOutlineThatQpdfAccepts) {
                          {"pages", 5},
                          {"pdf_version", c.version},
                          {"kind", "PDF"}};
-        EXPECT_EQ(result.dump(), expected.dump());
+        // As a worker sends it.
+        EXPECT_EQ(to_json(result).dump(), expected.dump());
         EXPECT_EQ(header_line(written), std::string("%PDF-") + c.version);
         EXPECT_EQ(read_file(target), c.target);
 
         // Our own reader gives back exactly the planned rows, colours and styles included.
-        EXPECT_EQ(row_records(read_pdf(output).rows), plan["rows"]);
+        EXPECT_EQ(read_pdf(output).rows, plan.rows);
         // An outside judge: the file is sound and its outline is the plan's.
         CommandResult check = run_command("qpdf --check " + shell_quote(output.string()) + " 2>&1");
         EXPECT_EQ(check.status, 0) << check.out;
-        EXPECT_EQ(qpdf_outline(output), planned_outline(plan["rows"]));
+        EXPECT_EQ(qpdf_outline(output), planned_outline(plan.rows));
 
         // Attributes that pages inherit stay on the page-tree root.
         QPDF q;
@@ -153,12 +155,12 @@ TEST(ApplyPlan, TheFileIdentifierFollowsTheContent) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto target = dir.write("target" + std::to_string(++n) + ".pdf", c.target);
-        Json plan = build_plan(target.string(), nested_rows());
-        Json other_plan = build_plan(target.string(), Json::array({row(1, "other", 2)}));
+        const Plan plan = build_plan(target, nested_rows());
+        const Plan other_plan = build_plan(target, Rows{row(1, "other", 2)});
         const std::string base = "out" + std::to_string(n);
-        apply_plan(plan, (dir / (base + "a.pdf")).string());
-        apply_plan(plan, (dir / (base + "b.pdf")).string());
-        apply_plan(other_plan, (dir / (base + "c.pdf")).string());
+        apply_plan(plan, dir / (base + "a.pdf"));
+        apply_plan(plan, dir / (base + "b.pdf"));
+        apply_plan(other_plan, dir / (base + "c.pdf"));
         const std::string first = read_file(dir / (base + "a.pdf"));
 
         // Equal saves give equal files; other rows give another identifier.
@@ -229,23 +231,23 @@ TEST(ApplyPlan, EveryStreamKeepsItsBytesCompressedMetadataIncluded) {
 TEST(ApplyPlan, ShiftedRowsLandOnTheirShiftedPages) {
     TempDir dir;
     auto target = dir.write("target.pdf", rich_pdf());
-    Json rows = Json::array({row(1, "a", 1), row(1, "b", 2), row(2, "c", 3), row(1, "d", 4)});
-    Json plan = build_plan(target.string(), rows, 1);
+    Rows rows{row(1, "a", 1), row(1, "b", 2), row(2, "c", 3), row(1, "d", 4)};
+    const Plan plan = build_plan(target, rows, 1);
     auto output = dir / "out.pdf";
-    apply_plan(plan, output.string());
+    apply_plan(plan, output);
     EXPECT_EQ(qpdf_outline(output), Json::parse(R"([[1,"a",2],[1,"b",3],[2,"c",4],[1,"d",5]])"));
 }
 
 TEST(ApplyPlan, ItemsOnOnePageOrOfOneColourKeepTheirOwnValues) {
     TempDir dir;
     auto target = dir.write("target.pdf", rich_pdf());
-    Json rows = Json::array({row(1, "a", 2, "#FF8000"), row(1, "b", 2, "#FF8000", true), row(2, "c", 2, "#00FF00"),
-                             row(2, "d", 3, "#FF8000", false, true), row(1, "e", 2)});
-    Json plan = build_plan(target.string(), rows);
+    Rows rows{row(1, "a", 2, "#FF8000"), row(1, "b", 2, "#FF8000", true), row(2, "c", 2, "#00FF00"),
+              row(2, "d", 3, "#FF8000", false, true), row(1, "e", 2)};
+    const Plan plan = build_plan(target, rows);
     auto output = dir / "out.pdf";
-    apply_plan(plan, output.string());
-    EXPECT_EQ(row_records(read_pdf(output).rows), plan["rows"]);
-    EXPECT_EQ(qpdf_outline(output), planned_outline(plan["rows"]));
+    apply_plan(plan, output);
+    EXPECT_EQ(read_pdf(output).rows, plan.rows);
+    EXPECT_EQ(qpdf_outline(output), planned_outline(plan.rows));
 }
 
 TEST(ApplyPlan, VersionsOfTheOutput) {
@@ -269,8 +271,9 @@ TEST(ApplyPlan, VersionsOfTheOutput) {
         SCOPED_TRACE(c.header + " " + c.catalog);
         auto target = dir.write("t" + std::to_string(++n) + ".pdf", simple_pdf(2, c.catalog, c.header).build());
         auto output = dir / ("o" + std::to_string(n) + ".pdf");
-        Json result = apply_plan(build_plan(target.string(), Json::array({row(1, "x", 2)})), output.string());
-        EXPECT_EQ("%PDF-" + result["pdf_version"].get<std::string>(), c.output_header);
+        const StageResult result = apply_plan(build_plan(target, Rows{row(1, "x", 2)}), output);
+        ASSERT_TRUE(result.pdf);
+        EXPECT_EQ("%PDF-" + _version_text(result.pdf->pdf_version), c.output_header);
         auto written = _reader(read_file(output));
         VersionPair versions = _pdf_versions(*written);
         EXPECT_EQ(written->header_text, c.output_header);
@@ -281,11 +284,11 @@ TEST(ApplyPlan, VersionsOfTheOutput) {
 TEST(ApplyPlan, TenThousandRowsAtDepthOne) {
     TempDir dir;
     auto target = dir.write("target.pdf", rich_pdf());
-    Json rows = Json::array();
+    Rows rows;
     for (int i = 0; i < 10000; ++i) rows.push_back(row(1, "Row " + std::to_string(i), i % 5 + 1));
     auto output = dir / "out.pdf";
-    Json result = apply_plan(build_plan(target.string(), rows), output.string());
-    EXPECT_EQ(result["row_count"], 10000);
+    const StageResult result = apply_plan(build_plan(target, rows), output);
+    EXPECT_EQ(result.row_count, 10000);
     QPDF q;
     q.processFile(output.string().c_str());
     EXPECT_EQ(q.getRoot().getKey("/Outlines").getKey("/Count").getIntValue(), 10000);
@@ -295,47 +298,44 @@ TEST(ApplyPlan, RefusesAndLeavesNothingBehind) {
     TempDir dir;
     const std::string bytes = rich_pdf();
     const auto target = dir.write("target.pdf", bytes);
-    const Json good = build_plan(target.string(), Json::array({row(1, "a", 1), row(1, "b", 5)}));
+    const Plan good = build_plan(target, Rows{row(1, "a", 1), row(1, "b", 5)});
     const auto output = dir / "out.pdf";
     const auto existing = dir.write("existing.pdf", "keep me");
     fs::create_directory(dir / "folder");
 
     struct Case {
         const char* name;
-        std::function<Json()> plan;
+        std::function<Plan()> plan;
         fs::path output;
         std::string sentence;
     };
-    auto changed = [&](const char* key, Json value) {
-        return [&good, key, value] {
-            Json p = good;
-            p[key] = value;
+    // Kinds that a plan's JSON form may get wrong are its conversion's to refuse (records_json).
+    auto changed = [&good](auto field, auto value) {
+        return [&good, field, value] {
+            Plan p = good;
+            p.*field = value;
             return p;
         };
     };
     auto same = [&good] { return good; };
     const Case cases[] = {
-        {"a plan of another version", changed("version", 2), output, PLAN_SENTENCE},
-        {"a plan version given as text", changed("version", "1"), output, PLAN_SENTENCE},
-        {"a plan version given as a truth value", changed("version", true), output, PLAN_SENTENCE},
-        {"a plan without a version", [&] { Json p = good; p.erase("version"); return p; }, output, PLAN_SENTENCE},
-        {"a list instead of a record", [] { return Json::array({1}); }, output, PLAN_SENTENCE},
-        {"a plan without a target", [&] { Json p = good; p.erase("target_path"); return p; }, output,
-         "Choose a valid local file path."},
+        {"a plan of another version", changed(&Plan::version, 2), output, PLAN_SENTENCE},
         {"the output is the target", same, target, OVERWRITE},
         {"the output exists", same, existing, OVERWRITE},
         {"the output is a folder", same, dir / "folder", OVERWRITE},
-        {"another target digest", changed("target_sha256", sha256_hex("other")), output,
+        {"another target digest", changed(&Plan::target_sha256, sha256_hex("other")), output,
          "The target PDF changed after preview. Build a new plan before saving."},
-        {"another page count", changed("pages", 4), output, "The plan page count does not match the target PDF."},
-        {"a row beyond the target", changed("rows", Json::array({row(1, "a", 1), row(1, "b", 6)})), output,
+        {"another page count", changed(&Plan::pages, 4), output, "The plan page count does not match the target PDF."},
+        {"a row beyond the target", changed(&Plan::rows, Rows{row(1, "a", 1), row(1, "b", 6)}), output,
          "Bookmark row 2: page is outside the physical PDF page range."},
-        {"no rows", changed("rows", Json::array()), output,
+        {"a row the gate refuses", changed(&Plan::rows, Rows{row(2, "a", 1)}), output,
+         "Bookmark row 1: depth must start at 1 and increase by at most one, up to 32."},
+        {"no rows", changed(&Plan::rows, Rows()), output,
          "Provide 1 to 10,000 bookmarks; an empty replacement is refused."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_PATCH_ERROR(apply_plan(c.plan(), c.output.string()), c.sentence);
+        EXPECT_PATCH_ERROR(apply_plan(c.plan(), c.output), c.sentence);
         EXPECT_FALSE(fs::exists(output));
         EXPECT_EQ(read_file(target), bytes);
         EXPECT_EQ(read_file(existing), "keep me");
@@ -346,11 +346,11 @@ TEST(ApplyPlan, TargetChangedAfterPreview) {
     TempDir dir;
     std::string bytes = rich_pdf();
     auto target = dir.write("target.pdf", bytes);
-    Json plan = build_plan(target.string(), Json::array({row(1, "a", 1)}));
+    const Plan plan = build_plan(target, Rows{row(1, "a", 1)});
     bytes[bytes.find("(raw bytes)") + 1] = 'R';
     dir.write("target.pdf", bytes);
     auto output = dir / "out.pdf";
-    EXPECT_PATCH_ERROR(apply_plan(plan, output.string()),
+    EXPECT_PATCH_ERROR(apply_plan(plan, output),
                        "The target PDF changed after preview. Build a new plan before saving.");
     EXPECT_FALSE(fs::exists(output));
     EXPECT_EQ(read_file(target), bytes);
@@ -360,7 +360,7 @@ TEST(ApplyPlan, TargetChangedWhileSaving) {
     TempDir dir;
     std::string bytes = rich_pdf();
     auto target = dir.write("target.pdf", bytes);
-    Json plan = build_plan(target.string(), Json::array({row(1, "a", 1)}));
+    const Plan plan = build_plan(target, Rows{row(1, "a", 1)});
     auto output = dir / "out.pdf";
     ApplyHooks hooks;
     bool ran = false;
@@ -370,7 +370,7 @@ TEST(ApplyPlan, TargetChangedWhileSaving) {
         edited[edited.find("(raw bytes)") + 1] = 'R';
         dir.write("target.pdf", edited);
     };
-    EXPECT_PATCH_ERROR(_apply_plan(plan, output.string(), hooks),
+    EXPECT_PATCH_ERROR(_apply_plan(plan, output, hooks),
                        "The target PDF changed while saving. Preview again; no output was created.");
     EXPECT_TRUE(ran);
     EXPECT_FALSE(fs::exists(output));
@@ -380,7 +380,7 @@ TEST(ApplyPlan, EachCheckOfTheReadBackOutputCanRefuse) {
     TempDir dir;
     const std::string bytes = rich_pdf();
     const auto target = dir.write("target.pdf", bytes);
-    const Json plan = build_plan(target.string(), Json::array({row(1, "Intro", 1, "#FF8000", true)}));
+    const Plan plan = build_plan(target, Rows{row(1, "Intro", 1, "#FF8000", true)});
     const auto output = dir / "out.pdf";
 
     // Each case changes the written bytes in place, at the same length, so the file still
@@ -414,12 +414,12 @@ TEST(ApplyPlan, EachCheckOfTheReadBackOutputCanRefuse) {
         SCOPED_TRACE(c.name);
         ApplyHooks hooks;
         hooks.after_serialise = c.tamper;
-        EXPECT_PATCH_ERROR(_apply_plan(plan, output.string(), hooks), c.sentence);
+        EXPECT_PATCH_ERROR(_apply_plan(plan, output, hooks), c.sentence);
         EXPECT_FALSE(fs::exists(output));
         EXPECT_EQ(read_file(target), bytes);
     }
     // Untouched, the same plan is written.
-    EXPECT_NO_THROW(apply_plan(plan, output.string()));
+    EXPECT_NO_THROW(apply_plan(plan, output));
 }
 
 TEST(ApplyPlan, RefusesAnOutputWhoseCatalogTheWriterWouldChange) {
@@ -430,7 +430,7 @@ TEST(ApplyPlan, RefusesAnOutputWhoseCatalogTheWriterWouldChange) {
         "target.pdf",
         simple_pdf(1, "/Extensions << /ADBE << /BaseVersion /1.7 /ExtensionLevel 3 >> >>", "%PDF-1.4").build());
     auto output = dir / "out.pdf";
-    EXPECT_PATCH_ERROR(apply_plan(build_plan(target.string(), Json::array({row(1, "a", 1)})), output.string()),
+    EXPECT_PATCH_ERROR(apply_plan(build_plan(target, Rows{row(1, "a", 1)}), output),
                        "PDF preservation verification failed; no output was created.");
     EXPECT_FALSE(fs::exists(output));
 }
@@ -466,13 +466,14 @@ TEST(ApplyPlan, RefusesAResultAbove100MiB) {
     ASSERT_LE(bytes.size(), 104857600U);
     auto target = dir.write("target.pdf", bytes);
 
-    Json rows = Json::array();
-    for (int i = 0; i < 20; ++i) rows.push_back(row(1, std::string(4096, 'x'), 1));
     // The plan as build_plan makes it, without parsing the target once more.
-    Json plan = {{"version", 1},     {"target_path", target.string()}, {"target_sha256", sha256_hex(bytes)},
-                 {"pages", 1},       {"rows", rows},                   {"offset", 0},
-                 {"existing_bookmarks", 0}, {"input_pdf_version", "1.7"}, {"output_pdf_version", "1.7"}};
+    Plan plan;
+    plan.target_path = target;
+    plan.target_sha256 = sha256_hex(bytes);
+    plan.pages = 1;
+    plan.rows = Rows(20, row(1, std::string(4096, 'x'), 1));
+    plan.input_pdf_version = plan.output_pdf_version = PdfVersion{1, 7};
     auto output = dir / "out.pdf";
-    EXPECT_PATCH_ERROR(apply_plan(plan, output.string()), "The resulting PDF exceeds 100 MiB; no output was created.");
+    EXPECT_PATCH_ERROR(apply_plan(plan, output), "The resulting PDF exceeds 100 MiB; no output was created.");
     EXPECT_FALSE(fs::exists(output));
 }

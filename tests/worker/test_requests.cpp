@@ -16,9 +16,22 @@ namespace {
 using core::Json;
 
 constexpr const char* BAD_PATH = "Choose a valid local file path.";
+constexpr const char* OFFSET = "Page offset must be a whole number between -3000 and 3000.";
 
 core::BookmarkRow row(int depth, const std::string& title, int page) {
     return {depth, title, page, "#1F4E79", true, false};
+}
+
+Json a_plan() {
+    return Json{{"version", 1},
+                {"target_path", "/tmp/target.pdf"},
+                {"target_sha256", std::string(64, 'a')},
+                {"pages", 3},
+                {"rows", core::row_records({row(1, "Intro", 2)})},
+                {"offset", 1},
+                {"existing_bookmarks", 0},
+                {"input_pdf_version", "1.7"},
+                {"output_pdf_version", "1.7"}};
 }
 
 Json refused(const std::string& sentence) { return Json{{"ok", false}, {"payload", sentence}}; }
@@ -39,6 +52,21 @@ TEST(Requests, EachHoldsItsArgumentsInTheOrderTheWorkerReadsThem) {
     const Request export_stage = export_csv_stage_request(rows, csv);
     EXPECT_EQ(export_stage.operation, "export_csv_stage");
     EXPECT_EQ(export_stage.args, Json::array({records, "/tmp/caf\u00e9.csv"}));
+
+    const Request plan = build_plan_request("/tmp/target.pdf", rows, -5000);
+    EXPECT_EQ(plan.operation, "build_plan");
+    EXPECT_EQ(plan.args.dump(), Json::array({"/tmp/target.pdf", records, -5000}).dump());
+
+    const core::Plan planned = core::plan_from_json(a_plan());
+    const Request apply = apply_plan_request(planned, "/tmp/.ostrevane-1.pdf");
+    EXPECT_EQ(apply.operation, "apply_plan");
+    EXPECT_EQ(apply.args.dump(), Json::array({a_plan(), "/tmp/.ostrevane-1.pdf"}).dump());
+}
+
+Json without_target() {
+    Json plan = a_plan();
+    plan.erase("target_path");
+    return plan;
 }
 
 TEST(Requests, AnArgumentThatDoesNotConvertIsRefusedWithItsOperationsSentence) {
@@ -51,6 +79,17 @@ TEST(Requests, AnArgumentThatDoesNotConvertIsRefusedWithItsOperationsSentence) {
     const Case cases[] = {
         {"a CSV path that is a number", "load_csv", Json::array({3}), BAD_PATH},
         {"a PDF path that is a number", "read_pdf", Json::array({5}), BAD_PATH},
+        {"an offset that is a truth value", "build_plan", Json::array({"/tmp/t.pdf", Json::array(), true}), OFFSET},
+        {"an offset of 2.0", "build_plan", Json::array({"/tmp/t.pdf", Json::array(), 2.0}), OFFSET},
+        // The offset is judged first, then the rows, then the target, as build_plan judges them.
+        {"an offset beyond the bound before bad rows", "build_plan", Json::array({5, Json::object(), 5000}), OFFSET},
+        {"rows that are a record", "build_plan", Json::array({5, Json::object(), 0}),
+         "Bookmarks must be supplied as a list of rows."},
+        {"a target that is a number", "build_plan", Json::array({5, core::row_records({row(1, "A", 1)})}), BAD_PATH},
+        {"a plan that is a list", "apply_plan", Json::array({Json::array({1}), "/tmp/out.pdf"}),
+         "Invalid or unsupported plan. Preview the replacement again."},
+        {"a plan without a target", "apply_plan", Json::array({without_target(), "/tmp/out.pdf"}), BAD_PATH},
+        {"an output path that is a number", "apply_plan", Json::array({a_plan(), 5}), BAD_PATH},
         {"a stage path that is absent", "export_csv_stage", Json::array({core::row_records({row(1, "A", 1)}), nullptr}),
          BAD_PATH},
         {"rows that are a record", "export_csv_stage", Json::array({Json::object(), "/tmp/x.csv"}),
