@@ -6,6 +6,7 @@
 #include "cli/run_worker.h"
 #include "core/files.h"
 #include "core/page_check.h"
+#include "core/records_json.h"
 #include "core/rows.h"
 #include "core/utf8.h"
 #include "pagetext/text_operations.h"
@@ -14,6 +15,7 @@
 #include "publication/publication.h"
 #include "worker/offset_text.h"
 #include "worker/stage_name.h"
+#include "worker/requests.h"
 #include "worker/worker.h"
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <filesystem>
 #include <iostream>
@@ -34,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using ostrevane::core::Json;
 using ostrevane::core::PatchError;
-using ostrevane::cli::run_worker;
+using ostrevane::worker::Request;
 
 constexpr const char* USAGE =
     "usage: ostrevane-cli COMMAND ARGUMENTS\n"
@@ -136,14 +139,19 @@ Command parse_arguments(const std::vector<std::string>& args) {
     return command;
 }
 
+// The result of a request run in a worker child.
+Json run_worker(const Request& request) { return ostrevane::cli::run_worker(request.operation, request.args); }
+
+fs::path path_of(const std::string& text) { return ostrevane::core::path_from_utf8(text); }
+
 bool is_json_rows(const std::string& path) { return lower_extension(path) == ".json"; }
 
 // The rows of a bookmark CSV or of a source PDF (the extension was checked with the arguments);
 // a JSON rows file goes to the operation that takes its rows, see json_rows.h.
-Json rows_from(const std::string& path) {
-    if (lower_extension(path) == ".csv") return run_worker("load_csv", Json::array({path}));
-    Json info = run_worker("read_pdf", Json::array({path}));
-    return info.is_object() && info.contains("rows") ? info["rows"] : Json();
+ostrevane::core::Rows rows_from(const std::string& path) {
+    using namespace ostrevane;
+    if (lower_extension(path) == ".csv") return core::_validate_rows(run_worker(worker::load_csv_request(path_of(path))));
+    return core::source_info_from_json(run_worker(worker::read_pdf_request(path_of(path)))).rows;
 }
 
 // The output folder, held while its stage may exist (see platform::HeldFolder); nothing when it
@@ -170,9 +178,13 @@ std::error_code remove_unpublished(const fs::path& stage, const std::optional<os
     return failure ? failure : by_path;
 }
 
-// Runs `operation` with `args` and a new stage path beside `destination` as its last argument,
-// then publishes the stage under `destination`. A stage that is not published is removed.
-Json write_staged(const std::string& operation, Json args, const std::string& destination, const char* extension) {
+// The request of an operation that writes the stage file it is given.
+using StagedRequest = std::function<Request(const fs::path& stage)>;
+
+// Runs the request made for a new stage path beside `destination`, then publishes the stage
+// under `destination`. A stage that is not published is removed.
+ostrevane::core::StageResult write_staged(const StagedRequest& request, const std::string& destination,
+                                          const char* extension) {
     using namespace ostrevane::core;
     if (destination.empty()) throw PatchError(BAD_PATH);
     // Read as every path of the command is, "~" included; the name itself is never followed.
@@ -183,20 +195,20 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
     // The stage's folder comes from the working folder too, whose name must be text as well.
     std::string stage_text = guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(stage); });
     if (!is_strict_utf8(stage_text)) throw PatchError(NAME_NOT_TEXT);
-    args.push_back(stage_text);
+    const Request asked = request(stage);
     // The published name as the description of the new file gives it: the stage's folder, whose
-    // name was checked as text above, and the chosen name. Made here, as nothing may fail after
+    // name was checked as text above, and the chosen name. Checked here, as nothing may fail after
     // publication.
-    std::string published_text =
-        guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(stage.parent_path() / final_path.filename()); });
+    const fs::path published = stage.parent_path() / final_path.filename();
+    guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(published); });
     const std::optional<ostrevane::platform::HeldFolder> folder = hold_folder(stage.parent_path());
     // A folder moved away (or replaced) while the stage was being made: the worker's own refusal
     // would blame a file it could no longer find.
     auto moved = [&] { return folder && !folder->still_in_place(); };
-    Json result;
+    StageResult result;
     std::optional<ostrevane::publication::Publication> publication;
     try {
-        result = run_worker(operation, args);
+        result = stage_result_from_json(run_worker(asked));
         // Interrupted after the worker's end but before publication: nothing is published.
         if (ostrevane::platform::interrupted()) throw PatchError(ostrevane::cli::INTERRUPTED);
         if (moved()) throw PatchError(FOLDER_MOVED);
@@ -213,7 +225,7 @@ Json write_staged(const std::string& operation, Json args, const std::string& de
     }
     // Published: whatever follows is told, never taken for a failure of the save.
     // The worker described its stage, which is gone once published.
-    result["output_path"] = std::move(published_text);
+    result.output_path = published;
     if (publication->warning()) {
         std::cerr << *publication->warning() << "\nTemporary file left behind: " << stage_text << '\n';
     }
@@ -226,10 +238,10 @@ std::int64_t offset_of(const Command& command) {
 }
 
 // Each row's title checked against the planned target's text, one worker per range of pages.
-std::vector<ostrevane::core::RowCheck> checked(const Json& plan) {
+std::vector<ostrevane::core::RowCheck> checked(const ostrevane::core::Plan& plan) {
     ostrevane::pagetext::TitleCheck check = ostrevane::pagetext::TitleCheck::of_plan(plan);
     for (std::size_t i = 0; i < check.jobs().size(); ++i) {
-        check.take(i, run_worker(check.jobs()[i].operation, check.jobs()[i].args));
+        check.take(i, ostrevane::cli::run_worker(check.jobs()[i].operation, check.jobs()[i].args));
     }
     return check.result();
 }
@@ -242,7 +254,8 @@ struct Outcome {
     int status = 0;
 };
 
-Outcome check_command(const Command& command, Json plan) {
+Outcome check_command(const Command& command, const ostrevane::core::Plan& plan) {
+    using namespace ostrevane;
     using namespace ostrevane::core;
     const std::vector<RowCheck> checks = checked(plan);
     Outcome outcome{Json::array(), 0};
@@ -251,34 +264,51 @@ Outcome check_command(const Command& command, Json plan) {
         if (check.status != CheckStatus::on_page) outcome.status = NOT_ALL_ON_PAGE;
     }
     if (command.name == "propose") {
-        const Json rows = row_records(with_proposals(_validate_rows(plan["rows"]), checks));
+        const Rows rows = with_proposals(plan.rows, checks);
         const bool csv = lower_extension(command.paths[2]) == ".csv";
-        write_staged(csv ? "export_csv_stage" : "export_json_stage", Json::array({rows}), command.paths[2],
-                     csv ? ".csv" : ".json");
+        write_staged(
+            [&](const fs::path& stage) {
+                return csv ? worker::export_csv_stage_request(rows, stage) : worker::export_json_stage_request(rows, stage);
+            },
+            command.paths[2], csv ? ".csv" : ".json");
     }
     return outcome;
 }
 
 Outcome run_command(const Command& command) {
+    using namespace ostrevane;
     const auto& p = command.paths;
     // Paths go to workers as JSON text: a name that is not text is refused here, before any
     // request is made.
     for (const std::string& path : p) {
-        if (!ostrevane::core::is_strict_utf8(path)) throw PatchError(ostrevane::core::NAME_NOT_TEXT);
+        if (!core::is_strict_utf8(path)) throw PatchError(core::NAME_NOT_TEXT);
     }
-    if (command.name == "read") return {run_worker("read_pdf", Json::array({p[0]}))};
-    if (command.name == "load-csv") return {run_worker("load_csv", Json::array({p[0]}))};
+    if (command.name == "read") {
+        return {core::to_json(core::source_info_from_json(run_worker(worker::read_pdf_request(path_of(p[0])))))};
+    }
+    if (command.name == "load-csv") {
+        return {core::row_records(core::_validate_rows(run_worker(worker::load_csv_request(path_of(p[0])))))};
+    }
     if (command.name == "export-csv") {
-        if (is_json_rows(p[0])) return {write_staged(ostrevane::cli::EXPORT_ROWS_FILE, Json::array({p[0]}), p[1], ".csv")};
-        return {write_staged("export_csv_stage", Json::array({rows_from(p[0])}), p[1], ".csv")};
+        if (is_json_rows(p[0])) {
+            return {core::to_json(write_staged(
+                [&](const fs::path& stage) { return cli::export_rows_file_request(path_of(p[0]), stage); }, p[1],
+                ".csv"))};
+        }
+        const core::Rows rows = rows_from(p[0]);
+        return {core::to_json(write_staged(
+            [&](const fs::path& stage) { return worker::export_csv_stage_request(rows, stage); }, p[1], ".csv"))};
     }
     // plan, save, check and propose
     const std::int64_t offset = offset_of(command);
-    Json plan = is_json_rows(p[1]) ? run_worker(ostrevane::cli::PLAN_WITH_ROWS_FILE, Json::array({p[0], p[1], offset}))
-                                   : run_worker("build_plan", Json::array({p[0], rows_from(p[1]), offset}));
-    if (command.name == "plan") return {plan};
-    if (command.name == "check" || command.name == "propose") return check_command(command, std::move(plan));
-    return {write_staged("apply_plan", Json::array({std::move(plan)}), p[2], ".pdf")};
+    const Request planning = is_json_rows(p[1])
+                                 ? cli::plan_with_rows_file_request(path_of(p[0]), path_of(p[1]), offset)
+                                 : worker::build_plan_request(path_of(p[0]), rows_from(p[1]), offset);
+    const core::Plan plan = core::plan_from_json(run_worker(planning));
+    if (command.name == "plan") return {core::to_json(plan)};
+    if (command.name == "check" || command.name == "propose") return check_command(command, plan);
+    return {core::to_json(
+        write_staged([&](const fs::path& stage) { return worker::apply_plan_request(plan, stage); }, p[2], ".pdf"))};
 }
 
 // Whether what was written to standard output has reached it: a failure shows only once the

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "publication/publication.h"
 #include "version/version.h"
+#include "worker/requests.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -89,20 +90,6 @@ void write_new(QPDF& pdf, const fs::path& path, const std::optional<std::string>
     file.close();
 }
 
-std::string path_text(const fs::path& path) { return path.string(); }
-
-Json args_of(std::initializer_list<Json> values) {
-    Json list = Json::array();
-    for (const Json& value : values) list.push_back(value);
-    return list;
-}
-
-const Json& rows_of(const Json& record) {
-    const Json& rows = record.at("rows");
-    if (!rows.is_array()) throw std::runtime_error("The worker's result holds no list of rows.");
-    return rows;
-}
-
 std::string version_name(const VersionCase& row) {
     return std::string("version-") + row.header + "-" + (row.catalog ? row.catalog : "None");
 }
@@ -115,7 +102,7 @@ void check_version_output(const fs::path& path, const VersionCase& row) {
 
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile(path_text(path).c_str(), data.data(), data.size());
+    pdf.processMemoryFile(path.string().c_str(), data.data(), data.size());
     QPDFObjectHandle catalog = pdf.getRoot();
     if (row.catalog) {
         QPDFObjectHandle version = catalog.getKey("/Version");
@@ -141,90 +128,86 @@ public:
     void checks(Json& report) {
         Json& cases = report["cases"];
         const SamplePaths samples = env_.locate();
-        const std::string source = path_text(samples.source_pdf);
-        const std::string target = path_text(samples.target_pdf);
+        const fs::path& target = samples.target_pdf;
         const std::string source_digest = core::file_sha256(samples.source_pdf);
         const std::string target_digest = core::file_sha256(samples.target_pdf);
 
         const auto started = std::chrono::steady_clock::now();
 
         // The main chain, as the window runs it.
-        const Json info = call("read_pdf", {source});
-        const Json rows = call("load_csv", {path_text(samples.edited_csv)});
-        const Json plan = call("build_plan", {target, rows, 1});
+        const core::SourceInfo info = read(samples.source_pdf);
+        const core::Rows rows = core::_validate_rows(call(worker::load_csv_request(samples.edited_csv)));
+        const core::Plan plan = planned(target, rows, 1);
         const fs::path stage = dir_ / "self-check-stage.pdf";
         const fs::path output = dir_ / "self-check-output.pdf";
-        const Json result = call("apply_plan", {plan, path_text(stage)});
+        const core::StageResult result = core::stage_result_from_json(call(worker::apply_plan_request(plan, stage)));
         publication::publish_stage(stage, output, result);
-        const Json parsed = call("read_pdf", {path_text(output)});
+        const core::SourceInfo parsed = read(output);
 
-        Json shifted = rows;
-        for (Json& row : shifted) row["page"] = row.at("page").get<int>() + 1;
-        require(rows_of(parsed) == shifted, EDITED_DIFFER);
-        require(rows_of(parsed).size() == SAMPLE_BOOKMARKS && parsed.at("pages") == SAMPLE_PAGES, COUNTS_DIFFER);
+        core::Rows shifted = rows;
+        for (core::BookmarkRow& row : shifted) row.page += 1;
+        require(parsed.rows == shifted, EDITED_DIFFER);
+        require(parsed.rows.size() == SAMPLE_BOOKMARKS && parsed.pages == SAMPLE_PAGES, COUNTS_DIFFER);
         require(core::file_sha256(samples.source_pdf) == source_digest && core::file_sha256(samples.target_pdf) == target_digest,
                 INPUTS_CHANGED);
 
         // The CSV round trip through workers and publication.
         const fs::path csv_stage = dir_ / "roundtrip-stage.csv";
         const fs::path csv_output = dir_ / "roundtrip.csv";
-        const Json csv_result = call("export_csv_stage", {rows, path_text(csv_stage)});
+        const core::StageResult csv_result =
+            core::stage_result_from_json(call(worker::export_csv_stage_request(rows, csv_stage)));
         publication::publish_stage(csv_stage, csv_output, csv_result);
-        require(call("load_csv", {path_text(csv_output)}) == rows, CSV_ROUND_TRIP_FAILED);
+        require(core::_validate_rows(call(worker::load_csv_request(csv_output))) == rows, CSV_ROUND_TRIP_FAILED);
 
         // Refusals.
         const fs::path bad_csv = dir_ / "bad-page-3001.csv";
         write_plain(bad_csv, BAD_PAGE_CSV);
-        cases["BR05_page3001_import"] = rejected("load_csv", {path_text(bad_csv)}, "page is outside");
+        cases["BR05_page3001_import"] = rejected(worker::load_csv_request(bad_csv), "page is outside");
 
         const fs::path orphan = dir_ / "unsigned-orphan-indirect-FT.pdf";
         unsigned_orphan(orphan);
-        cases["BR06_signature_source"] = rejected("read_pdf", {path_text(orphan)}, "signature");
+        cases["BR06_signature_source"] = rejected(worker::read_pdf_request(orphan), "signature");
         cases["BR06_signature_target"] =
-            rejected("build_plan", {path_text(orphan), Json::array({rows.at(0)}), 0}, "signature");
+            rejected(worker::build_plan_request(orphan, core::Rows{rows.at(0)}, 0), "signature");
 
         // Limits: 11 and 10,000 bookmarks saved and read back, 10,001 refused.
-        Json eleven = Json::array();
+        core::Rows eleven;
         for (std::size_t i = 0; i < ELEVEN; ++i) {
-            Json row = rows_of(info).at(0);
-            row["depth"] = 1;
-            row["title"] = std::string(ELEVEN_TITLE) + " " + std::to_string(i);
+            core::BookmarkRow row = info.rows.at(0);
+            row.depth = 1;
+            row.title = std::string(ELEVEN_TITLE) + " " + std::to_string(i);
             eleven.push_back(std::move(row));
         }
-        saved_count(core::to_json(core::build_plan(core::path_from_utf8(target), core::_validate_rows(eleven), 0)),
-                    "eleven.pdf", ELEVEN, ELEVEN_FAILED);
+        saved_count(core::build_plan(target, eleven, 0), "eleven.pdf", ELEVEN, ELEVEN_FAILED);
         cases["BR07_eleven"] = {{"result", "PASS"}, {"saved", ELEVEN}};
 
-        Json limit = Json::array();
+        core::Rows limit;
         for (std::size_t i = 0; i < TEN_THOUSAND; ++i) {
-            Json row = eleven.at(0);
-            row["title"] = std::string(LIMIT_TITLE) + " " + std::to_string(i);
+            core::BookmarkRow row = eleven.at(0);
+            row.title = std::string(LIMIT_TITLE) + " " + std::to_string(i);
             limit.push_back(std::move(row));
         }
         const fs::path ten_thousand = dir_ / "ten-thousand.pdf";
-        saved_count(call("build_plan", {target, limit, 0}), ten_thousand.filename().string(), TEN_THOUSAND,
-                    TEN_THOUSAND_FAILED);
+        saved_count(planned(target, limit, 0), ten_thousand.filename().string(), TEN_THOUSAND, TEN_THOUSAND_FAILED);
         cases["BR07_ten_thousand"] = {
             {"result", "PASS"}, {"saved", TEN_THOUSAND}, {"sha256", core::file_sha256(ten_thousand)}};
 
-        Json over = limit;
+        core::Rows over = limit;
         over.push_back(limit.at(0));
-        cases["BR07_ten_thousand_one"] = rejected("build_plan", {target, std::move(over), 0}, "10,000");
+        cases["BR07_ten_thousand_one"] = rejected(worker::build_plan_request(target, over, 0), "10,000");
 
-        Json ten(eleven.begin(), eleven.begin() + TEN);
-        saved_count(core::to_json(core::build_plan(core::path_from_utf8(target), core::_validate_rows(ten), 0)), "ten.pdf",
-                    TEN, TEN_FAILED);
+        const core::Rows ten(eleven.begin(), eleven.begin() + TEN);
+        saved_count(core::build_plan(target, ten, 0), "ten.pdf", TEN, TEN_FAILED);
 
         // The output version rule, on samples made by the PDF library itself.
         Json versions = Json::array();
-        Json first = rows.at(0);
-        first["page"] = 1;
+        core::BookmarkRow first = rows.at(0);
+        first.page = 1;
         for (const VersionCase& row : VERSION_TABLE) {
             const fs::path sample = dir_ / (version_name(row) + ".pdf");
             const fs::path out = dir_ / (version_name(row) + "-out.pdf");
             version_sample(sample, row.header, row.catalog ? std::optional<std::string>(row.catalog) : std::nullopt);
-            const Json version_plan = call("build_plan", {path_text(sample), Json::array({first}), 0});
-            call("apply_plan", {version_plan, path_text(out)});
+            call(worker::apply_plan_request(planned(sample, core::Rows{first}, 0), out));
             check_version_output(out, row);
             Json entry = Json::object();
             entry["input_header"] = row.header;
@@ -236,13 +219,12 @@ public:
         cases["PF01_04_versions"] = std::move(versions);
 
         // The window, in this process, after every worker has ended.
-        cases["F06_native_layout"] = window_check(target, core::_validate_rows(rows_of(info)),
-                                                  core::_validate_rows(plan.at("rows")));
+        cases["F06_native_layout"] = window_check(target.string(), info.rows, plan.rows);
 
         // Everything that can still fail comes first, so that a failing run adds only its error.
-        const Json pages = parsed.at("pages");
-        const std::size_t bookmarks = rows_of(parsed).size();
-        const Json digest = result.at("sha256");
+        const int pages = parsed.pages;
+        const std::size_t bookmarks = parsed.rows.size();
+        const std::string digest = result.sha256;
         const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - started;
         report["result"] = "PASS";
         report["seconds"] = std::round(elapsed.count() * 1000.0) / 1000.0;
@@ -256,19 +238,23 @@ public:
     }
 
 private:
-    Json call(const std::string& operation, std::initializer_list<Json> args) {
-        return diagnostics::call(env_.caller, operation, args_of(args));
+    Json call(const worker::Request& request) { return diagnostics::call(env_.caller, request.operation, request.args); }
+
+    Json rejected(const worker::Request& request, const std::string& expected) {
+        return diagnostics::rejected(env_.caller, request.operation, request.args, expected);
     }
 
-    Json rejected(const std::string& operation, std::initializer_list<Json> args, const std::string& expected) {
-        return diagnostics::rejected(env_.caller, operation, args_of(args), expected);
+    core::SourceInfo read(const fs::path& pdf) { return core::source_info_from_json(call(worker::read_pdf_request(pdf))); }
+
+    core::Plan planned(const fs::path& target, const core::Rows& rows, std::int64_t offset) {
+        return core::plan_from_json(call(worker::build_plan_request(target, rows, offset)));
     }
 
     // Saves `plan` directly under `name` in DIR and requires `count` bookmarks read back.
-    void saved_count(const Json& plan, const std::string& name, std::size_t count, const char* message) {
-        const std::string output = path_text(dir_ / name);
-        call("apply_plan", {plan, output});
-        require(rows_of(call("read_pdf", {output})).size() == count, message);
+    void saved_count(const core::Plan& plan, const std::string& name, std::size_t count, const char* message) {
+        const fs::path output = dir_ / name;
+        call(worker::apply_plan_request(plan, output));
+        require(read(output).rows.size() == count, message);
     }
 
     static void write_plain(const fs::path& path, std::string_view data) {

@@ -27,6 +27,7 @@
 #include "gui/rows_model.h"
 #include "gui/variables.h"
 #include "publication/publication.h"
+#include "worker/requests.h"
 
 #include <QObject>
 #include <QPointer>
@@ -127,7 +128,7 @@ public:
     QPointer<MainWindow> root;
     // The current rows with their history of edits; the tree is a view of them.
     RowsModel rows;
-    std::optional<Json> plan;
+    std::optional<core::Plan> plan;
     std::optional<QString> source_path;
     std::shared_ptr<Job> job;
     std::optional<QString> staging;
@@ -180,6 +181,7 @@ public:
     // ---- job control (job_control.cpp) ----
     bool ready();
     bool run(const std::string& operation, const Json& args, Completion done);
+    bool run(const worker::Request& request, Completion done) { return run(request.operation, request.args, std::move(done)); }
     void _schedule(const std::shared_ptr<Job>& scheduled);
     void _unschedule();
     void poll(const std::optional<std::string>& job_id = std::nullopt);
@@ -196,17 +198,17 @@ public:
     void open_source();
     // The command without its dialog: for a chosen or dropped file.
     void open_source_path(const QString& chosen);
-    void loaded(const Json& data, const QString& chosen);
+    void loaded(const core::SourceInfo& data, const QString& chosen);
     void open_target();
 
     // ---- preview (preview.cpp) ----
     void preview();
-    void planned(const Json& received);
+    void planned(const core::Plan& received);
 
     // ---- saving (saving.cpp) ----
     void save();
     // `kind` is "PDF" or "CSV". Throws core::PatchError when it must not publish.
-    void _publish(const QString& stage, const QString& path, const QString& kind, const Json& result);
+    void _publish(const QString& stage, const QString& path, const QString& kind, const core::StageResult& result);
 
     // ---- CSV (csv_commands.cpp) ----
     void export_rows();

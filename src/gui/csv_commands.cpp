@@ -2,6 +2,7 @@
 #include "gui/app.h"
 
 #include "core/errors.h"
+#include "core/records_json.h"
 #include "gui/main_window.h"
 #include "gui/output_paths.h"
 
@@ -35,10 +36,10 @@ void App::export_rows() {
     const QString stage = new_stage_path(chosen, ".csv");
     staging = stage;
     // The rows as loaded or edited, never the plan's shifted rows; the plan and its confirmation stay.
-    const Json snapshot = core::row_records(rows.list());
     const bool started =
-        run("export_csv_stage", Json::array({snapshot, stage.toStdString()}),
-            [this, stage, chosen](const Json& result) { _publish(stage, chosen, QStringLiteral("CSV"), result); });
+        run(worker::export_csv_stage_request(rows.list(), file_path(stage)), [this, stage, chosen](const Json& result) {
+            _publish(stage, chosen, QStringLiteral("CSV"), core::stage_result_from_json(result));
+        });
     // A job that never came to exist leaves no stage name behind.
     if (!started && !job) cleanup_stage();
 }
@@ -55,9 +56,8 @@ void App::import_path(const QString& chosen) {
     folders_.chose(FileRole::csv_import, chosen);
     // The plan is dropped as soon as a file is chosen, whatever the import's outcome.
     invalidate();
-    run("load_csv", Json::array({chosen.toStdString()}), [this, chosen](const Json& received) {
-        loaded(core::guarded(UNREADABLE_RESULT, [&received] { return core::_validate_rows(received); }), chosen);
-    });
+    run(worker::load_csv_request(file_path(chosen)),
+        [this, chosen](const Json& received) { loaded(core::_validate_rows(received), chosen); });
 }
 
 void App::loaded(const core::Rows& received, const QString& chosen) {

@@ -3,11 +3,10 @@
 
 #include "gui/main_window.h"
 
-#include "core/errors.h"
+#include "core/records_json.h"
+#include "gui/output_paths.h"
 
 #include <QFileInfo>
-
-#include <tuple>
 
 namespace ostrevane::gui {
 namespace {
@@ -30,24 +29,21 @@ void App::open_source() {
 void App::open_source_path(const QString& chosen) {
     if (!ready()) return;
     folders_.chose(FileRole::source, chosen);
-    run("read_pdf", Json::array({chosen.toStdString()}), [this, chosen](const Json& data) { loaded(data, chosen); });
+    // The record is converted before anything changes: a malformed one fails the job and leaves
+    // the window as it was.
+    run(worker::read_pdf_request(file_path(chosen)),
+        [this, chosen](const Json& data) { loaded(core::source_info_from_json(data), chosen); });
 }
 
-void App::loaded(const Json& data, const QString& chosen) {
-    // The record is converted once, here, before anything changes: a malformed one fails the
-    // job and leaves the window as it was.
-    auto [read, pages, path, digest] = core::guarded(UNREADABLE_RESULT, [&data] {
-        return std::tuple(core::_validate_rows(data.at("rows"), std::nullopt, core::EmptyRows::allow),
-                          data.at("pages").get<int>(), data.at("path").get<std::string>(),
-                          data.at("sha256").get<std::string>());
-    });
+void App::loaded(const core::SourceInfo& data, const QString& chosen) {
     const QString name = QFileInfo(chosen).fileName();
 
-    source_path = QString::fromStdString(path);
-    rows.load(std::move(read));
-    rows_source = PageFile{source_path.value(), std::move(digest)};
+    source_path = path_text(data.path);
+    rows.load(data.rows);
+    rows_source = PageFile{source_path.value(), data.sha256};
     rows_origin.set("Source PDF: " + name);
-    source_label.set(name + " - " + QString::number(pages) + " pages, " + QString::number(rows.list().size()) + " bookmarks");
+    source_label.set(name + " - " + QString::number(data.pages) + " pages, " + QString::number(rows.list().size()) +
+                     " bookmarks");
     target.set(chosen);
     offset.set(QStringLiteral("0"));
     invalidate();

@@ -5,7 +5,9 @@
 
 namespace ostrevane::gui {
 
-std::filesystem::path file_path(const QString& text) { return std::filesystem::path(text.toStdU16String()); }
+// Through UTF-8, which every text has (a lone surrogate becomes a replacement character), so
+// that no text the user typed makes the conversion fail.
+std::filesystem::path file_path(const QString& text) { return core::path_from_utf8(text.toStdString()); }
 
 QString path_text(const std::filesystem::path& path) { return QString::fromStdU16String(path.u16string()); }
 

@@ -3,6 +3,7 @@
 // what each side should show.
 #include "gui/app.h"
 
+#include "gui/output_paths.h"
 #include "gui/page_panel.h"
 #include "gui/bookmark_tree.h"
 #include "render/page_render.h"
@@ -76,17 +77,15 @@ void App::show_pages() {
         nothing(Lane::target, TARGET_CAPTION, PREVIEW_FOR_TARGET);
         return;
     }
-    // The plan was checked when it arrived (planned); its rows are the tree's rows.
-    const Json& planned_rows = plan->at("rows");
-    if (static_cast<std::size_t>(*row) >= planned_rows.size()) {
+    // The plan's rows are the tree's rows.
+    if (static_cast<std::size_t>(*row) >= plan->rows.size()) {
         nothing(Lane::target, TARGET_CAPTION, PAGE_UNAVAILABLE);
         return;
     }
-    const int page = planned_rows[static_cast<std::size_t>(*row)].at("page").get<int>();
-    const std::int64_t shift = plan->value("offset", std::int64_t{0});
-    target->show_caption(QStringLiteral("%1 %2 (offset %3)").arg(TARGET_CAPTION).arg(page).arg(signed_offset(shift)));
-    _want_page(Lane::target, {QString::fromStdString(plan->value("target_path", std::string())),
-                              plan->value("target_sha256", std::string()), page, target->box()});
+    const int page = plan->rows[static_cast<std::size_t>(*row)].page;
+    target->show_caption(
+        QStringLiteral("%1 %2 (offset %3)").arg(TARGET_CAPTION).arg(page).arg(signed_offset(plan->offset)));
+    _want_page(Lane::target, {path_text(plan->target_path), plan->target_sha256, page, target->box()});
 }
 
 void App::_want_page(Lane lane, const PageRequest& request) {

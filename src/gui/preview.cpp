@@ -2,13 +2,26 @@
 #include "gui/app.h"
 
 #include "core/errors.h"
+#include "core/records_json.h"
+#include "gui/output_paths.h"
 #include "worker/offset_text.h"
 
 #include <QPushButton>
 
-#include <tuple>
-
 namespace ostrevane::gui {
+namespace {
+
+// A plan the window cannot read is the worker's fault, whichever of its fields is wrong.
+core::Plan received_plan(const Json& received) {
+    try {
+        return core::plan_from_json(received);
+    } catch (const core::PatchError&) {
+        throw core::PatchError(UNREADABLE_RESULT, std::current_exception());
+    }
+}
+
+}  // namespace
+
 void App::preview() {
     if (!ready()) return;
     invalidate();
@@ -19,26 +32,21 @@ void App::preview() {
         error(QString::fromUtf8(refusal.what()));
         return;
     }
-    run("build_plan", Json::array({target.get().toStdString(), core::row_records(rows.list()), shift}),
-        [this](const Json& received) { planned(received); });
+    run(worker::build_plan_request(file_path(target.get()), rows.list(), shift),
+        [this](const Json& received) { planned(received_plan(received)); });
 }
 
-void App::planned(const Json& received) {
-    // Everything the window shows is read before anything changes.
-    auto [shown, pages, existing, input, output] = core::guarded(UNREADABLE_RESULT, [&received] {
-        return std::tuple(core::_validate_rows(received.at("rows")), received.at("pages").get<std::int64_t>(),
-                          received.at("existing_bookmarks").get<std::int64_t>(),
-                          QString::fromStdString(received.at("input_pdf_version").get<std::string>()),
-                          QString::fromStdString(received.at("output_pdf_version").get<std::string>()));
-    });
+void App::planned(const core::Plan& received) {
     plan = received;
-    display(shown);
+    display(received.rows);
+    const QString input = QString::fromStdString(core::_version_text(received.input_pdf_version));
+    const QString output = QString::fromStdString(core::_version_text(received.output_pdf_version));
     const QString version_note =
         input == output ? QString()
                         : " PDF declaration: " + input + QString::fromUtf8(" \u2192 ") + output +
                               " for bookmark styles/catalog requirements.";
-    mapping.set("Ready: " + QString::number(shown.size()) + " bookmarks / " + QString::number(pages) +
-                " pages. Replace " + QString::number(existing) +
+    mapping.set("Ready: " + QString::number(received.rows.size()) + " bookmarks / " + QString::number(received.pages) +
+                " pages. Replace " + QString::number(received.existing_bookmarks) +
                 " existing bookmarks in a NEW file. Check every destination in your viewer." + version_note);
     status.set(PREVIEW_READY);
     save_button->setEnabled(true);

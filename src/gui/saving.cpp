@@ -3,6 +3,7 @@
 #include "gui/app.h"
 
 #include "core/errors.h"
+#include "core/records_json.h"
 #include "gui/main_window.h"
 #include "gui/output_paths.h"
 
@@ -66,14 +67,14 @@ void App::save() {
     }
     const QString stage = new_stage_path(chosen, ".pdf");
     staging = stage;
-    const bool started =
-        run("apply_plan", Json::array({*plan, stage.toStdString()}),
-            [this, stage, chosen](const Json& result) { _publish(stage, chosen, QStringLiteral("PDF"), result); });
+    const bool started = run(worker::apply_plan_request(*plan, file_path(stage)), [this, stage, chosen](const Json& result) {
+        _publish(stage, chosen, QStringLiteral("PDF"), core::stage_result_from_json(result));
+    });
     // A job that never came to exist leaves no stage name behind.
     if (!started && !job) cleanup_stage();
 }
 
-void App::_publish(const QString& stage, const QString& path, const QString& kind, const Json& result) {
+void App::_publish(const QString& stage, const QString& path, const QString& kind, const core::StageResult& result) {
     const std::shared_ptr<Job> current = job;
     if (staging != stage || (current && (current->stage != stage || current->cancel_requested))) {
         throw core::PatchError(NO_LONGER_CURRENT);

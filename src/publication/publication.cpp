@@ -5,7 +5,6 @@
 #include "core/files.h"
 #include "platform/platform.h"
 
-#include <cstdint>
 
 namespace ostrevane::publication {
 namespace fs = std::filesystem;
@@ -20,39 +19,19 @@ fs::path resolved(const fs::path& path) {
 }
 
 // The checks against the StageResult: same path, same size, same digest.
-void verify(const fs::path& stage, const core::Json& expected) {
-    const core::Json* output_path = expected.is_object() && expected.contains("output_path") ? &expected["output_path"] : nullptr;
-    fs::path described;
-    if (output_path != nullptr) {
-        // Only text names a path; any other value cannot name this stage.
-        if (!output_path->is_string()) throw core::PatchError(OTHER_STAGE);
-        described = core::path_from_utf8(output_path->get_ref<const std::string&>());
-    }
-    if (!platform::same_path(resolved(described), resolved(stage))) throw core::PatchError(OTHER_STAGE);
-
-    const std::uintmax_t size = fs::file_size(stage);
-    const core::Json* bytes = expected.is_object() && expected.contains("bytes") ? &expected["bytes"] : nullptr;
-    if (bytes == nullptr || !bytes->is_number_integer() ||
-        (bytes->is_number_unsigned() ? bytes->get<std::uint64_t>() != size
-                                     : bytes->get<std::int64_t>() < 0 ||
-                                           static_cast<std::uintmax_t>(bytes->get<std::int64_t>()) != size)) {
-        throw core::PatchError(SIZE_CHANGED);
-    }
-
-    const std::string digest = core::file_sha256(stage);
-    const core::Json* sha256 = expected.is_object() && expected.contains("sha256") ? &expected["sha256"] : nullptr;
-    if (sha256 == nullptr || !sha256->is_string() || sha256->get_ref<const std::string&>() != digest) {
-        throw core::PatchError(DIGEST_CHANGED);
-    }
+void verify(const fs::path& stage, const core::StageResult& expected) {
+    if (!platform::same_path(resolved(expected.output_path), resolved(stage))) throw core::PatchError(OTHER_STAGE);
+    if (fs::file_size(stage) != expected.bytes) throw core::PatchError(SIZE_CHANGED);
+    if (core::file_sha256(stage) != expected.sha256) throw core::PatchError(DIGEST_CHANGED);
 }
 
 }  // namespace
 
-Publication publish_stage(const fs::path& stage, const fs::path& destination, const std::optional<core::Json>& expected) {
+Publication publish_stage(const fs::path& stage, const fs::path& destination, const std::optional<core::StageResult>& expected) {
     return publish_stage(stage, destination, expected, &platform::remove_file);
 }
 
-Publication publish_stage(const fs::path& stage, const fs::path& destination, const std::optional<core::Json>& expected,
+Publication publish_stage(const fs::path& stage, const fs::path& destination, const std::optional<core::StageResult>& expected,
                           const RemoveName& remove_name) {
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(stage, ec);

@@ -7,8 +7,8 @@
 //
 // Runs in the caller's process, never in a worker. No Qt.
 
+#include "core/records.h"
 #include "core/records_json.h"
-#include "core/values.h"
 
 #include <filesystem>
 #include <functional>
@@ -57,12 +57,12 @@ private:
 // the file system while the stage is resolved, measured or read for the checks is
 // STAGE_UNCHECKABLE, with the system's failure as its cause; nothing is published.
 Publication publish_stage(const std::filesystem::path& stage, const std::filesystem::path& destination,
-                          const std::optional<core::Json>& expected = std::nullopt);
+                          const std::optional<core::StageResult>& expected = std::nullopt);
 
 // The same, with the removal of the stage name supplied by the caller (it returns the system's
 // error, empty on success). The three-argument form removes with the platform's own call.
 using RemoveName = std::function<std::error_code(const std::filesystem::path&)>;
 Publication publish_stage(const std::filesystem::path& stage, const std::filesystem::path& destination,
-                          const std::optional<core::Json>& expected, const RemoveName& remove_name);
+                          const std::optional<core::StageResult>& expected, const RemoveName& remove_name);
 
 }  // namespace ostrevane::publication

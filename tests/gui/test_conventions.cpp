@@ -1,6 +1,7 @@
 // Desktop conventions: keys and their tooltips, dialog folders per role, dropped files, the
 // busy indicator, and the question before closing over a save.
 #include "gui/fakes.h"
+#include "core/records_json.h"
 
 #include <QAction>
 #include <QApplication>
@@ -117,7 +118,7 @@ TEST(Folders, TheSaveDialogProposesItsNameInTheTargetsFolder) {
     AppHarness h;
     App& app = *h.app;
     app.target.set(data_root() + "/targets/report.pdf");
-    app.plan = Json::object();
+    app.plan = core::Plan{};
     app.confirm.set(true);
     app.save();
     ASSERT_EQ(h.dialogs->asked.size(), 1u);

@@ -2,6 +2,7 @@
 // the structure commands on their keys, colours and styles, undo and redo, dragging, and what
 // an edit does to the plan and to the commands that write files.
 #include "gui/fakes.h"
+#include "core/records_json.h"
 #include "gui/rows_model.h"
 #include "support/outlines.h"
 
@@ -160,14 +161,14 @@ TEST(EditInPlace, AnEditAfterAPreviewDropsThePlanAndShowsTheRowsAgain) {
     app.offset.set("1");
     app.preview();
     ASSERT_EQ(h.children.size(), 1u);
-    Json planned = Json::object();
-    planned["rows"] = core::row_records(app.rows.list());
-    for (auto& row : planned["rows"]) row["page"] = row["page"].get<int>() + 1;
-    planned["pages"] = 9;
-    planned["existing_bookmarks"] = 0;
-    planned["input_pdf_version"] = "1.7";
-    planned["output_pdf_version"] = "1.7";
-    finish_job(h, true, planned);
+    core::Plan planned;
+    planned.target_path = "/tmp/target.pdf";
+    planned.rows = app.rows.list();
+    for (auto& row : planned.rows) row.page += 1;
+    planned.pages = 9;
+    planned.offset = 1;
+    planned.input_pdf_version = planned.output_pdf_version = core::PdfVersion{1, 7};
+    finish_job(h, true, core::to_json(planned));
     ASSERT_TRUE(app.plan);
     app.check->click();
     ASSERT_TRUE(app.save_button->isEnabled());

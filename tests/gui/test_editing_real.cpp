@@ -70,7 +70,7 @@ TEST(RealEditing, EditsThroughTheDelegateAreWhatThePreviewPlans) {
     ASSERT_TRUE(app.plan);
     core::Rows expected = loaded;
     expected[2].title = "Field sites";
-    EXPECT_EQ((*app.plan)["rows"], core::row_records(expected));
+    EXPECT_EQ(app.plan->rows, expected);
     EXPECT_TRUE(app.save_button->isEnabled());
     EXPECT_EQ(read_file(source), read_file(fs::path(OSTREVANE_SOURCE_ROOT) / "output" / "pdf" / "source-report.pdf"));
 }

@@ -1,5 +1,6 @@
 // Opening a source PDF (through a job) and choosing a target.
 #include "gui/fakes.h"
+#include "core/records_json.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ Json two_rows() {
 }
 
 void previewed(gui::App& app) {
-    app.plan = Json::object();
+    app.plan = core::Plan{};
     app.confirm.set(true);
     app.save_button->setEnabled(true);
 }

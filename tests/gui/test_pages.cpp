@@ -2,6 +2,7 @@
 // themselves, a refusal that names a row selects it, and the panel shows the selected row's
 // source and target pages through render children (scripted here, real at the end).
 #include "gui/fakes.h"
+#include "core/records_json.h"
 #include "gui/page_panel.h"
 #include "render/page_render.h"
 
@@ -273,7 +274,7 @@ TEST(PagePanel, AFailedRenderShowsTheSentenceAndChangesNothingElse) {
         app.confirm.set(true);
         const QString mapping = app.mapping.get();
         const QString status = app.status.get();
-        const Json plan = *app.plan;
+        const core::Plan plan = *app.plan;
         app.select_row(1);
         ASSERT_EQ(h.render_children.size(), 2u);
         ChildScript& source = *h.render_children[0];

@@ -1,5 +1,6 @@
 // Previewing the mapping and importing an edited CSV, with scripted children.
 #include "gui/fakes.h"
+#include "core/records_json.h"
 #include "core/errors.h"
 #include "worker/offset_text.h"
 
@@ -35,7 +36,7 @@ Json plan_record(const std::string& input, const std::string& output) {
 }
 
 void previewed(gui::App& app) {
-    app.plan = Json::object();
+    app.plan = core::Plan{};
     app.confirm.set(true);
     app.save_button->setEnabled(true);
 }
@@ -153,7 +154,7 @@ TEST(Preview, PlanIsShownWithItsSummary) {
         finish_job(h, true, plan_record(c.input, c.output));
 
         ASSERT_TRUE(app.plan);
-        EXPECT_EQ(*app.plan, plan_record(c.input, c.output));
+        EXPECT_EQ(core::to_json(*app.plan), plan_record(c.input, c.output));
         EXPECT_EQ(app.rows.list()[0].page, 1);  // the loaded rows keep their pages
         ASSERT_EQ(app.table->model()->rowCount(), 2);
         EXPECT_EQ(tree_text(app, {0}, 1), "2");

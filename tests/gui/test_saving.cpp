@@ -1,6 +1,7 @@
 // Saving a new PDF, publishing stage files and exporting CSV: the checks before a job with
 // scripted children, and publication itself with real worker children.
 #include "gui/fakes.h"
+#include "core/records_json.h"
 #include "core/operations.h"
 #include "support/expect.h"
 #include "support/pdf_builder.h"
@@ -46,7 +47,7 @@ std::vector<std::string> stage_files(const fs::path& folder) {
 }
 
 void previewed(gui::App& app) {
-    app.plan = Json::object({{"rows", Json::array()}});
+    app.plan = core::Plan{};
     app.confirm.set(true);
     app.save_button->setEnabled(true);
 }
@@ -253,12 +254,12 @@ TEST(Save, StagesBesideTheChosenFileAndPublishesOnlyACurrentFinishedJob) {
                     .match(stage)
                     .hasMatch())
         << stage.toStdString();
-    EXPECT_EQ(h.children[0]->args, Json::array({*app.plan, stage.toStdString()}));
+    EXPECT_EQ(h.children[0]->args, Json::array({core::to_json(*app.plan), stage.toStdString()}));
     ASSERT_TRUE(app.job);
     EXPECT_EQ(app.job->stage, stage);
 
     // The child has not ended: nothing is published.
-    EXPECT_PATCH_ERROR(app._publish(stage, text(chosen), "PDF", Json::object()),
+    EXPECT_PATCH_ERROR(app._publish(stage, text(chosen), "PDF", core::StageResult{}),
                        "The file worker has not stopped. Publication is postponed.");
     EXPECT_EQ(app.job->phase, "PREPARING");
 
@@ -266,7 +267,13 @@ TEST(Save, StagesBesideTheChosenFileAndPublishesOnlyACurrentFinishedJob) {
     const fs::path written = dir.write(fs::path(stage.toStdString()).filename().string(), "staged bytes");
     app.staging = text(dir / ".ostrevane-00000000000000000000000000000000.pdf");
     const std::shared_ptr<gui::Job> running = app.job;
-    h.children[0]->post(true, Json::object({{"output_path", stage.toStdString()}, {"bytes", 12}}));
+    h.children[0]->post(true, Json::object({{"output_path", stage.toStdString()},
+                                            {"sha256", std::string(64, '0')},
+                                            {"bytes", 12},
+                                            {"row_count", 0},
+                                            {"pages", 1},
+                                            {"pdf_version", "1.7"},
+                                            {"kind", "PDF"}}));
     h.children[0]->end(0);
     app.poll();
     EXPECT_FALSE(app.job);
@@ -346,7 +353,7 @@ TEST(RealPreview, RaisedDeclarationIsNamedInTheSummary) {
               QString::fromUtf8("Ready: 2 bookmarks / 5 pages. Replace 0 existing bookmarks in a NEW file. Check every "
                                 "destination in your viewer. PDF declaration: 1.3 \u2192 1.4 for bookmark "
                                 "styles/catalog requirements."));
-    EXPECT_EQ((*app.plan)["offset"], -2);
+    EXPECT_EQ(app.plan->offset, -2);
 }
 
 TEST(RealSave, PublicationRefusedLeavesNothingPublished) {
@@ -447,7 +454,7 @@ TEST(RealExport, RightAfterAPreviewWritesTheRowsAsLoaded) {
     wait_for_job(app);
     ASSERT_EQ(h.dialogs->boxes.size(), 2u);
     EXPECT_EQ(h.dialogs->boxes[1].title, "PDF saved") << h.dialogs->boxes[1].text.toStdString();
-    EXPECT_EQ(core::row_records(core::read_pdf(pdf).rows), (*app.plan)["rows"]);
+    EXPECT_EQ(core::read_pdf(pdf).rows, app.plan->rows);
 }
 
 TEST(RealImport, RefusedCsvKeepsThePreviousRowsWithoutAPlan) {

@@ -1,5 +1,6 @@
 // The main window: identity, geometry, texts, control states, the tree and the wrap rule.
 #include "gui/fakes.h"
+#include "core/records_json.h"
 #include "gui/look.h"
 #include "gui/page_panel.h"
 #include "gui/widgets.h"
@@ -341,7 +342,7 @@ TEST(WindowLook, StyleText) {
 
 // A state after a successful preview: a plan, the box ticked and Save enabled.
 void previewed(App& app) {
-    app.plan = core::Json::object();
+    app.plan = core::Plan{};
     app.confirm.set(true);
     app.save_button->setEnabled(true);
 }
@@ -402,7 +403,7 @@ TEST(WindowBehaviour, RestoreControls) {
         app.offset_entry->setEnabled(false);
         app.cancel_button->setEnabled(true);
         app.save_button->setEnabled(!with_plan);
-        if (with_plan) app.plan = core::Json::object();
+        if (with_plan) app.plan = core::Plan{};
         app._restore_controls();
         EXPECT_TRUE(app.target_entry->isEnabled());
         EXPECT_TRUE(app.offset_entry->isEnabled());

@@ -150,7 +150,7 @@ TEST(WorkingCycle, FromSourcePdfToANewBookmarkedPdf) {
     core::Rows expected = imported;
     for (auto& row : expected) row.page += 1;
     EXPECT_EQ(read.rows, expected);
-    EXPECT_EQ(core::row_records(read.rows), (*app.plan)["rows"]);
+    EXPECT_EQ(read.rows, app.plan->rows);
 
     // No stage file is left, and every input is unchanged.
     EXPECT_EQ(names_in(dir.path()), (std::set<std::string>{"source-report.pdf", "revised-report.pdf", "bookmarks.csv",

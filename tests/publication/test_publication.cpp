@@ -22,7 +22,6 @@ namespace ostrevane::publication {
 namespace {
 
 namespace fs = std::filesystem;
-using core::Json;
 using testing::read_file;
 using testing::TempDir;
 
@@ -37,12 +36,8 @@ constexpr const char* CANNOT_LINK = "Could not publish the file. Choose a local 
 constexpr const char* NAME_TOO_LONG = "The file name is too long for this folder. Choose a shorter name.";
 
 // The StageResult a worker gives for `content` written at `stage`.
-Json stage_result(const fs::path& stage, const std::string& content) {
-    return Json{{"output_path", stage.string()},
-                {"sha256", core::sha256_hex(content)},
-                {"bytes", content.size()},
-                {"row_count", 1},
-                {"kind", "CSV"}};
+core::StageResult stage_result(const fs::path& stage, const std::string& content) {
+    return core::StageResult{stage, core::sha256_hex(content), content.size(), 1, std::nullopt};
 }
 
 void expect_cause(const core::PatchError& e, std::errc code) {
@@ -67,7 +62,7 @@ TEST(PublishStage, LinksTheVerifiedStageUnderItsFinalNameAndRemovesTheStageName)
     EXPECT_FALSE(publication.warning());
     EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
     EXPECT_EQ(read_file(destination), CONTENT);
-    EXPECT_EQ(core::sha256_hex(read_file(destination)), stage_result(stage, CONTENT)["sha256"]);
+    EXPECT_EQ(core::sha256_hex(read_file(destination)), stage_result(stage, CONTENT).sha256);
 }
 
 TEST(PublishStage, KeepsTheDestinationExactlyAsGivenAndReadsOnlyThreeFields) {
@@ -81,10 +76,8 @@ TEST(PublishStage, KeepsTheDestinationExactlyAsGivenAndReadsOnlyThreeFields) {
         via = dir / "via";
         fs::create_directory_symlink(dir / "out", via);
     }
-    Json pdf_result = stage_result(via / STAGE_NAME, CONTENT);
-    pdf_result["pages"] = 5;
-    pdf_result["pdf_version"] = "1.7";
-    pdf_result["kind"] = "PDF";
+    core::StageResult pdf_result = stage_result(via / STAGE_NAME, CONTENT);
+    pdf_result.pdf = core::StagedPdf{5, core::PdfVersion{1, 7}};
     const fs::path destination = dir / "out" / ".." / "out" / "new.pdf";
     const Publication publication = publish_stage(stage, destination, pdf_result);
     EXPECT_EQ(publication.destination().string(), destination.string());
@@ -102,61 +95,55 @@ TEST(PublishStage, WithoutAStageResultTheChecksAreSkipped) {
 TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
     struct Case {
         const char* name;
-        std::function<void(const TempDir&, fs::path& stage, Json& expected)> arrange;
+        std::function<void(const TempDir&, fs::path& stage, core::StageResult& expected)> arrange;
         const char* sentence;
         bool link = false;
     };
     const Case cases[] = {
         {"stage is a symbolic link to a valid stage",
-         [](const TempDir& dir, fs::path& stage, Json&) {
+         [](const TempDir& dir, fs::path& stage, core::StageResult&) {
              fs::path link = dir / ".ostrevane-link.csv";
              fs::create_symlink(stage, link);
              stage = link;
          },
          STAGE_NOT_REGULAR, true},
-        {"stage deleted", [](const TempDir&, fs::path& stage, Json&) { fs::remove(stage); }, STAGE_NOT_REGULAR},
+        {"stage deleted", [](const TempDir&, fs::path& stage, core::StageResult&) { fs::remove(stage); }, STAGE_NOT_REGULAR},
         {"stage is a folder",
-         [](const TempDir& dir, fs::path& stage, Json&) {
+         [](const TempDir& dir, fs::path& stage, core::StageResult&) {
              stage = dir / "folder";
              fs::create_directory(stage);
          },
          STAGE_NOT_REGULAR},
         {"output_path names another file",
-         [](const TempDir& dir, fs::path&, Json& expected) {
-             expected["output_path"] = dir.write("other.csv", CONTENT).string();
+         [](const TempDir& dir, fs::path&, core::StageResult& expected) {
+             expected.output_path = dir.write("other.csv", CONTENT);
          },
          OTHER_STAGE},
-        {"output_path absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("output_path"); }, OTHER_STAGE},
-        {"output_path not text", [](const TempDir&, fs::path&, Json& expected) { expected["output_path"] = 7; }, OTHER_STAGE},
+        // What a StageResult's JSON form may hold instead of a path is its conversion's to refuse.
+        {"output_path empty", [](const TempDir&, fs::path&, core::StageResult& expected) { expected.output_path.clear(); },
+         OTHER_STAGE},
         {"output_path inside a loop of symbolic links",
-         [](const TempDir& dir, fs::path&, Json& expected) {
+         [](const TempDir& dir, fs::path&, core::StageResult& expected) {
              fs::create_symlink(dir / "loop", dir / "loop");
-             expected["output_path"] = (dir / "loop" / STAGE_NAME).string();
+             expected.output_path = dir / "loop" / STAGE_NAME;
          },
          STAGE_UNCHECKABLE, true},
         {"stage grown by one byte",
-         [](const TempDir& dir, fs::path&, Json&) { dir.write(STAGE_NAME, CONTENT + "x"); }, SIZE_CHANGED},
-        {"bytes absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("bytes"); }, SIZE_CHANGED},
-        {"bytes as text",
-         [](const TempDir&, fs::path&, Json& expected) { expected["bytes"] = std::to_string(CONTENT.size()); },
+         [](const TempDir& dir, fs::path&, core::StageResult&) { dir.write(STAGE_NAME, CONTENT + "x"); }, SIZE_CHANGED},
+        {"bytes one fewer", [](const TempDir&, fs::path&, core::StageResult& expected) { expected.bytes -= 1; },
          SIZE_CHANGED},
-        {"bytes as a real number",
-         [](const TempDir&, fs::path&, Json& expected) { expected["bytes"] = static_cast<double>(CONTENT.size()); },
-         SIZE_CHANGED},
-        {"bytes negative", [](const TempDir&, fs::path&, Json& expected) { expected["bytes"] = -1; }, SIZE_CHANGED},
         {"one byte changed at the same size",
-         [](const TempDir& dir, fs::path&, Json&) {
+         [](const TempDir& dir, fs::path&, core::StageResult&) {
              std::string changed = CONTENT;
              changed[changed.size() - 3] = 'X';
              dir.write(STAGE_NAME, changed);
          },
          DIGEST_CHANGED},
-        {"sha256 absent", [](const TempDir&, fs::path&, Json& expected) { expected.erase("sha256"); }, DIGEST_CHANGED},
+        {"sha256 empty", [](const TempDir&, fs::path&, core::StageResult& expected) { expected.sha256.clear(); },
+         DIGEST_CHANGED},
         {"sha256 in upper case",
-         [](const TempDir&, fs::path&, Json& expected) {
-             std::string upper = expected["sha256"];
-             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-             expected["sha256"] = upper;
+         [](const TempDir&, fs::path&, core::StageResult& expected) {
+             for (char& c : expected.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
          },
          DIGEST_CHANGED},
     };
@@ -169,7 +156,7 @@ TEST(PublishStage, RefusesAStageThatIsNotExactlyWhatTheWorkerDescribed) {
         }
         TempDir dir;
         fs::path stage = dir.write(STAGE_NAME, CONTENT);
-        Json expected = stage_result(stage, CONTENT);
+        core::StageResult expected = stage_result(stage, CONTENT);
         c.arrange(dir, stage, expected);
         const std::string before = fs::is_regular_file(stage) ? read_file(stage) : "";
         EXPECT_PATCH_ERROR(publish_stage(stage, dir / "final.csv", expected), c.sentence);
