@@ -56,11 +56,6 @@ std::string utf8_from_path(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-fs::path _path(const Json& value) {
-    if (!value.is_string()) throw PatchError(BAD_PATH);
-    return resolve(value.get_ref<const std::string&>());
-}
-
 fs::path _path(std::string_view text) { return resolve(std::string(text)); }
 
 fs::path _user_path(std::string_view text) {

@@ -4,7 +4,6 @@
 // whatever the caller offers, and _bytes reads the whole file within MAX_BYTES.
 
 #include "core/bytes.h"
-#include "core/values.h"
 
 #include <filesystem>
 #include <functional>
@@ -30,9 +29,7 @@ std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_from_path(const std::filesystem::path& path);
 
 // Absolute path, leading "~" expanded, symbolic links resolved; the path need not exist.
-// A value that is not text (absent, number, byte string, ...) is refused, and so is a path
-// that resolves to a name that is not UTF-8 (NAME_NOT_TEXT).
-std::filesystem::path _path(const Json& value);
+// A path that resolves to a name that is not UTF-8 is refused (NAME_NOT_TEXT).
 std::filesystem::path _path(std::string_view text);
 std::filesystem::path _path(const std::filesystem::path& path);
 

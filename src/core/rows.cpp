@@ -212,6 +212,8 @@ void _validate_row(BookmarkRow& row, std::size_t n, int previous, std::optional<
     row.color = upper(std::move(row.color));
 }
 
+namespace {
+
 Json row_record(BookmarkRow row) {
     Json r = Json::object();
     // The keys are distinct by construction, so the entries go straight into the object's
@@ -226,6 +228,8 @@ Json row_record(BookmarkRow row) {
     entries.emplace_back(CSV_FIELDS[5], row.italic);
     return r;
 }
+
+}  // namespace
 
 Json row_records(const Rows& rows) { return row_records(Rows(rows)); }
 

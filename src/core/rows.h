@@ -47,8 +47,8 @@ Rows _validate_rows(Rows&& rows, std::optional<int> pages = std::nullopt, EmptyR
 void _validate_count(std::size_t count, EmptyRows empty = EmptyRows::refuse);
 void _validate_row(BookmarkRow& row, std::size_t n, int previous, std::optional<int> pages = std::nullopt);
 
-// Plain records with the fields in CSV_FIELDS order.
-Json row_record(BookmarkRow row);
+// The rows' JSON form, each a record with the fields in CSV_FIELDS order; the JSON overload of
+// _validate_rows above reads it back.
 Json row_records(const Rows& rows);
 Json row_records(Rows&& rows);
 

@@ -43,22 +43,22 @@ std::string home_folder() {
 
 TEST(Path, ResolvesRelativeTildeAndLinks) {
     TempDir dir;
-    EXPECT_EQ(_path(Json("")), fs::current_path());
+    EXPECT_EQ(_path(std::string_view("")), fs::current_path());
 #ifdef _WIN32
     auto home = std::getenv("USERPROFILE");
     ASSERT_NE(home, nullptr);
-    EXPECT_EQ(_path(Json("~\\x.pdf")), fs::weakly_canonical(fs::path(home) / "x.pdf"));
+    EXPECT_EQ(_path(std::string_view("~\\x.pdf")), fs::weakly_canonical(fs::path(home) / "x.pdf"));
 #else
     auto home = std::getenv("HOME");
     ASSERT_NE(home, nullptr);
 #endif
-    EXPECT_EQ(_path(Json("~/x.pdf")), fs::weakly_canonical(fs::path(home) / "x.pdf"));
+    EXPECT_EQ(_path(std::string_view("~/x.pdf")), fs::weakly_canonical(fs::path(home) / "x.pdf"));
     // A path that does not exist stays as written, made absolute.
-    EXPECT_EQ(_path(Json((dir / "missing" / "a.pdf").string())), dir / "missing" / "a.pdf");
+    EXPECT_EQ(_path(std::string_view((dir / "missing" / "a.pdf").string())), dir / "missing" / "a.pdf");
     if (!ostrevane::testing::links_can_be_made()) GTEST_SKIP() << ostrevane::testing::NO_LINKS;
     auto real = dir.write("real.pdf", "x");
     fs::create_symlink(real, dir / "link.pdf");
-    EXPECT_EQ(_path(Json((dir / "link.pdf").string())), real);
+    EXPECT_EQ(_path(std::string_view((dir / "link.pdf").string())), real);
 }
 
 // A new file's name as the user gave it: "~" expanded as for every path, and nothing else.
@@ -75,32 +75,28 @@ TEST(Path, AUserPathExpandsTheHomeFolderOnly) {
 TEST(Path, TildeAloneAndLinkedFolders) {
     TempDir dir;
     const std::string home = home_folder();
-    EXPECT_EQ(_path(Json("~")), fs::weakly_canonical(fs::path(home)));
+    EXPECT_EQ(_path(std::string_view("~")), fs::weakly_canonical(fs::path(home)));
     // Only a leading tilde is the home marker.
-    EXPECT_EQ(_path(Json((dir / "~" / "a.pdf").string())), dir / "~" / "a.pdf");
+    EXPECT_EQ(_path(std::string_view((dir / "~" / "a.pdf").string())), dir / "~" / "a.pdf");
     // Relative paths are taken from the working folder, and every form of the argument agrees.
-    EXPECT_EQ(_path(Json("a/b.pdf")), fs::current_path() / "a" / "b.pdf");
-    EXPECT_EQ(_path(std::string_view("a/b.pdf")), _path(Json("a/b.pdf")));
-    EXPECT_EQ(_path(fs::path("a/b.pdf")), _path(Json("a/b.pdf")));
+    EXPECT_EQ(_path(std::string_view("a/b.pdf")), fs::current_path() / "a" / "b.pdf");
+    EXPECT_EQ(_path(fs::path("a/b.pdf")), _path(std::string_view("a/b.pdf")));
     if (!ostrevane::testing::links_can_be_made()) GTEST_SKIP() << ostrevane::testing::NO_LINKS;
     // A linked folder is resolved even when the file below it does not exist yet.
     fs::create_directory(dir / "real");
     fs::create_directory_symlink(dir / "real", dir / "linked");
-    EXPECT_EQ(_path(Json((dir / "linked" / "new.pdf").string())), dir / "real" / "new.pdf");
+    EXPECT_EQ(_path(std::string_view((dir / "linked" / "new.pdf").string())), dir / "real" / "new.pdf");
     // _bytes follows the link to the file.
     auto real = dir.write("real/data.pdf", "%PDF");
     fs::create_symlink(real, dir / "data-link.pdf");
-    EXPECT_EQ(_bytes(_path(Json((dir / "data-link.pdf").string()))), "%PDF");
+    EXPECT_EQ(_bytes(_path(std::string_view((dir / "data-link.pdf").string()))), "%PDF");
     fs::create_symlink(dir / "nowhere.pdf", dir / "dangling.pdf");
     EXPECT_PATCH_ERROR(_bytes(dir / "dangling.pdf"), "The selected input is not an existing file.");
 }
 
-TEST(Path, RefusesValuesThatAreNotText) {
-    for (const Json& bad : {Json(), Json(5), Json(2.5), Json(true), Json::binary({1, 2}), Json(std::string("a\0b", 3)),
-                            Json::array(), Json::object()}) {
-        SCOPED_TRACE(bad.dump());
-        EXPECT_PATCH_ERROR(_path(bad), "Choose a valid local file path.");
-    }
+// A value that is not text at all is refused where it arrives as JSON (records_json).
+TEST(Path, RefusesTextThatNamesNoPath) {
+    EXPECT_PATCH_ERROR(_path(std::string_view("a\0b", 3)), "Choose a valid local file path.");
 }
 
 // Everything read piece by piece, put together again.
@@ -127,10 +123,9 @@ TEST(Path, RefusesANameThatIsNotText) {
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        EXPECT_PATCH_ERROR(_path(Json(path)), NAME_NOT_TEXT);
         EXPECT_PATCH_ERROR(_path(std::string_view(path)), NAME_NOT_TEXT);
     }
-    EXPECT_EQ(_path(Json((dir / "caf\u00e9.pdf").string())), dir / "caf\u00e9.pdf");
+    EXPECT_EQ(_path(std::string_view((dir / "caf\u00e9.pdf").string())), dir / "caf\u00e9.pdf");
 }
 #endif
 
@@ -172,8 +167,8 @@ TEST(Bytes, Refusals) {
         {*over, "Files must be at most 100 MiB."},
         {dir.write("empty", ""), "The input file is empty."},
         {dir.path(), "The selected input is not an existing file."},
-        {_path(Json((dir / "missing.pdf").string())), "The selected input is not an existing file."},
-        {_path(Json("")), "The selected input is not an existing file."},
+        {_path(std::string_view((dir / "missing.pdf").string())), "The selected input is not an existing file."},
+        {_path(std::string_view("")), "The selected input is not an existing file."},
     };
     if (auto far_over = sparse(dir, "far-over", std::int64_t{1} << 40)) {
         cases.push_back({*far_over, "Files must be at most 100 MiB."});
