@@ -27,8 +27,9 @@ constexpr std::string_view BOM = "\xEF\xBB\xBF";
 constexpr std::string_view LINE_END = "\r\n";
 // A cell is quoted on writing exactly when it holds one of these: comma, double quote, CR, LF.
 constexpr bool needs_quotes(char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
-// _FORMULA: what a spreadsheet would take as the start of a formula, or hide before one.
-constexpr std::string_view _FORMULA = "=+-@\t\r\n";
+// What a spreadsheet would take as the start of a formula, or hide before one: the seven
+// characters of the title escape.
+constexpr std::string_view FORMULA = "=+-@\t\r\n";
 // White space skipped before looking for a formula sign.
 constexpr std::string_view FORMULA_LEAD = " \t\r\n";
 // Depth and page cells are at most this many digits, so no conversion can overflow.
@@ -157,7 +158,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-// _INTEGER, bounded: 1 to 8 ASCII digits and nothing else.
+// A depth or page cell: 1 to 8 ASCII digits and nothing else, so that no value can overflow.
 std::optional<int> integer_cell(const std::string& cell) {
     if (cell.empty() || cell.size() > INTEGER_DIGITS) return std::nullopt;
     int value = 0;
@@ -183,7 +184,7 @@ std::optional<bool> truth_cell(const std::string& cell) {
 // would evaluate, or that hides a formula sign behind white space, is refused rather than guessed at.
 std::optional<std::string> title_cell(const std::string& cell) {
     if (!cell.empty() && cell[0] == '\'') return cell.substr(1);
-    auto formula = [](char c) { return _FORMULA.find(c) != std::string_view::npos; };
+    auto formula = [](char c) { return FORMULA.find(c) != std::string_view::npos; };
     if (!cell.empty() && formula(cell[0])) return std::nullopt;
     std::size_t first = cell.find_first_not_of(FORMULA_LEAD);
     if (first != std::string::npos && formula(cell[first])) return std::nullopt;

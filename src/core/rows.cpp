@@ -26,12 +26,13 @@ bool blank_space(char32_t c) {
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-// _BAD_CONTROL: C0 controls other than tab, line feed and carriage return, and DEL.
+// The controls a title may not hold: C0 controls other than tab, line feed and carriage return,
+// and DEL.
 bool bad_control(char32_t c) { return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || c == 0x7F; }
 
 bool hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-// _COLOR: "#" and exactly six hexadecimal digits, nothing after them.
+// A colour: "#" and exactly six hexadecimal digits, nothing after them.
 bool color_ok(const std::string& s) {
     return s.size() == 7 && s[0] == '#' && std::all_of(s.begin() + 1, s.end(), hex_digit);
 }
