@@ -27,9 +27,9 @@ inline constexpr const char* OUTPUT_EXISTS = "That output already exists. Choose
 inline constexpr const char* CLEANUP_FAILED = "Temporary file cleanup failed: ";
 inline constexpr const char* STAGE_UNCHECKABLE = "The prepared file could not be checked. No file was published.";
 
-// The outcome of a publication; immutable once made. A returned record is always committed:
-// the output exists under `destination`. `residual_stage` and `warning` are both present (the
-// stage name could not be removed) or both absent.
+// The outcome of a publication; immutable once made. Only a publication that took place returns
+// one, so the output exists under `destination`. `residual_stage` and `warning` are both present
+// (the stage name could not be removed) or both absent.
 class Publication {
 public:
     explicit Publication(std::filesystem::path destination) : destination_(std::move(destination)) {}
@@ -38,7 +38,6 @@ public:
 
     // The final path exactly as the caller gave it.
     const std::filesystem::path& destination() const { return destination_; }
-    bool committed() const { return true; }
     const std::optional<std::filesystem::path>& residual_stage() const { return residual_stage_; }
     const std::optional<std::string>& warning() const { return warning_; }
 

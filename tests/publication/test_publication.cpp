@@ -57,7 +57,6 @@ TEST(PublishStage, LinksTheVerifiedStageUnderItsFinalNameAndRemovesTheStageName)
     const fs::path destination = dir / "bookmarks.csv";
     const Publication publication = publish_stage(stage, destination, stage_result(stage, CONTENT));
     EXPECT_EQ(publication.destination(), destination);
-    EXPECT_TRUE(publication.committed());
     EXPECT_FALSE(publication.residual_stage());
     EXPECT_FALSE(publication.warning());
     EXPECT_FALSE(fs::exists(fs::symlink_status(stage)));
@@ -88,7 +87,6 @@ TEST(PublishStage, WithoutAStageResultTheChecksAreSkipped) {
     TempDir dir;
     const fs::path stage = dir.write(STAGE_NAME, CONTENT);
     const Publication publication = publish_stage(stage, dir / "plain.csv");
-    EXPECT_TRUE(publication.committed());
     EXPECT_EQ(read_file(dir / "plain.csv"), CONTENT);
 }
 
@@ -259,7 +257,6 @@ TEST(PublishStage, AStageNameThatCannotBeRemovedLeavesACompleteOutputAndAWarning
     const fs::path destination = dir / "kept.csv";
     const auto refuse = [](const fs::path&) { return std::make_error_code(std::errc::device_or_resource_busy); };
     const Publication publication = publish_stage(stage, destination, stage_result(stage, CONTENT), refuse);
-    EXPECT_TRUE(publication.committed());
     EXPECT_EQ(publication.destination(), destination);
     ASSERT_TRUE(publication.residual_stage());
     EXPECT_EQ(*publication.residual_stage(), stage);
