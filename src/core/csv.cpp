@@ -312,7 +312,8 @@ StageResult _export_csv_stage(const Rows& rows, const fs::path& path, const CsvS
     // The stage is only worth publishing if it reads back as the very rows it was made from.
     Bytes data = _bytes(output);
     if (rows_from_csv(data) != snapshot) throw PatchError(CSV_ROUND_TRIP);
-    return StageResult{output, sha256_hex(data), data.size(), static_cast<int>(snapshot.size()), std::nullopt};
+    return StageResult{output, sha256_hex(data), data.size(), static_cast<int>(snapshot.size()),
+                       StagedKind::csv, std::nullopt};
 }
 
 Rows load_csv(const fs::path& path) { return rows_from_csv(_bytes(_path(path))); }

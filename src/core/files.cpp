@@ -135,8 +135,7 @@ void _read_pieces(const fs::path& path, const std::function<void(std::string_vie
     read_within_limit(path, room, take);
 }
 
-Bytes _bytes_as_hashed(const fs::path& path, const Json& sha256) {
-    const std::string digest = sha256.is_string() ? sha256.get<std::string>() : std::string();
+Bytes _bytes_as_hashed(const fs::path& path, std::string_view digest) {
     if (digest.size() != 64 || digest.find_first_not_of("0123456789abcdef") != std::string::npos) {
         throw std::invalid_argument("The digest must be 64 lower-case hexadecimal digits.");
     }

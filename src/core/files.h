@@ -49,7 +49,7 @@ Bytes _bytes(const std::filesystem::path& path);
 // caller holds (`sha256`, 64 lower-case hexadecimal digits): FILE_CHANGED when it is not. The
 // bytes returned are the bytes hashed, so a file replaced meanwhile cannot slip in. Throws
 // std::invalid_argument, before reading, when `sha256` is no such digest.
-Bytes _bytes_as_hashed(const std::filesystem::path& path, const Json& sha256);
+Bytes _bytes_as_hashed(const std::filesystem::path& path, std::string_view sha256);
 
 // The same content with the same refusals, handed to `take` piece by piece, in order, instead of
 // being held whole: for a check that only looks at each byte once, a file of 100 MiB then costs

@@ -1,6 +1,7 @@
 #include "core/record_fields.h"
 
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace ostrevane::core::fields {
@@ -12,6 +13,23 @@ namespace {
 
 }  // namespace
 
+std::optional<std::int64_t> whole_number(const Json& value) {
+    if (!value.is_number_integer()) return std::nullopt;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        constexpr auto largest = std::numeric_limits<std::int64_t>::max();
+        return u > static_cast<std::uint64_t>(largest) ? largest : static_cast<std::int64_t>(u);
+    }
+    return value.get<std::int64_t>();
+}
+
+const Json& member(const Json& record, const char* key) {
+    static const Json none;
+    if (!record.is_object()) return none;
+    const auto found = record.find(key);
+    return found == record.end() ? none : *found;
+}
+
 void require_keys(const Json& record, std::initializer_list<const char*> keys, const char* what) {
     if (!record.is_object()) refuse(what, "a record");
     for (const char* key : keys) {
@@ -21,18 +39,13 @@ void require_keys(const Json& record, std::initializer_list<const char*> keys, c
 }
 
 int whole(const Json& value, const char* what, std::int64_t least, std::int64_t most) {
-    if (!value.is_number_integer()) refuse(what, "a whole number");
-    // A whole number read from JSON text without a sign is unsigned, and may be too large for a
-    // signed one.
-    const bool outside = value.is_number_unsigned()
-                             ? value.get<std::uint64_t>() > static_cast<std::uint64_t>(most) ||
-                                   (least > 0 && value.get<std::uint64_t>() < static_cast<std::uint64_t>(least))
-                             : value.get<std::int64_t>() > most || value.get<std::int64_t>() < least;
-    if (outside) {
+    const std::optional<std::int64_t> number = whole_number(value);
+    if (!number) refuse(what, "a whole number");
+    if (*number < least || *number > most) {
         throw std::invalid_argument(std::string("The ") + what + " must lie between " + std::to_string(least) +
                                     " and " + std::to_string(most) + ".");
     }
-    return static_cast<int>(value.get<std::int64_t>());
+    return static_cast<int>(*number);
 }
 
 double finite(const Json& value, const char* what) {

@@ -9,9 +9,18 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace ostrevane::core::fields {
+
+// The value of a JSON integer, and nothing for any other kind: a truth value, a real such as
+// 2.0 and a digit string are no whole numbers. An unsigned integer beyond the signed range
+// counts as the largest signed one, which every bound refuses.
+std::optional<std::int64_t> whole_number(const Json& value);
+
+// The value under `key` of a record, or null when it has none (or is no record).
+const Json& member(const Json& record, const char* key);
 
 // Throws unless `record` is an object with exactly `keys`, in any order.
 void require_keys(const Json& record, std::initializer_list<const char*> keys, const char* what);

@@ -52,6 +52,9 @@ struct StagedPdf {
     friend bool operator==(const StagedPdf&, const StagedPdf&) = default;
 };
 
+// The three files an operation stages: a new PDF, a bookmark CSV, rows as JSON.
+enum class StagedKind { pdf, csv, json };
+
 // What a staged output holds, as the operation that wrote and verified it describes it.
 // Publication checks the file against `output_path`, `bytes` and `sha256`.
 struct StageResult {
@@ -59,10 +62,8 @@ struct StageResult {
     std::string sha256;                 // of the bytes written
     std::uint64_t bytes = 0;
     int row_count = 0;
-    std::optional<StagedPdf> pdf;       // absent for a CSV
-
-    // "PDF" or "CSV".
-    const char* kind() const { return pdf ? "PDF" : "CSV"; }
+    StagedKind kind = StagedKind::csv;
+    std::optional<StagedPdf> pdf;       // present exactly when `kind` is pdf
 
     friend bool operator==(const StageResult&, const StageResult&) = default;
 };

@@ -4,7 +4,9 @@
 #include "core/files.h"
 #include "core/limits.h"
 #include "core/plan.h"
+#include "core/record_fields.h"
 #include "core/replace.h"
+#include "core/rows_json.h"
 
 #include <limits>
 #include <string>
@@ -12,26 +14,29 @@
 namespace ostrevane::core {
 namespace {
 
-const Json& field(const Json& record, const char* key) {
-    static const Json absent;
-    const auto found = record.find(key);
-    return found == record.end() ? absent : *found;
-}
+using fields::member;
 
-// A whole number from `least` to `most`, or `refusal`.
+// The record readers, each fault told with the sentence of the operation that takes the record.
+
 int whole_in(const Json& value, std::int64_t least, std::int64_t most, const char* refusal) {
-    const std::optional<std::int64_t> number = whole_number(value);
-    if (!number || *number < least || *number > most) throw PatchError(refusal);
-    return static_cast<int>(*number);
+    return guarded(refusal, [&] { return fields::whole(value, "value", least, most); });
 }
 
 int any_int(const Json& value, const char* refusal) {
     return whole_in(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), refusal);
 }
 
-const std::string& text(const Json& value, const char* refusal) {
-    if (!value.is_string()) throw PatchError(refusal);
-    return value.get_ref<const std::string&>();
+std::string text(const Json& value, const char* refusal) {
+    return guarded(refusal, [&] { return fields::text(value, "value"); });
+}
+
+const char* kind_text(StagedKind kind) {
+    switch (kind) {
+    case StagedKind::pdf: return "PDF";
+    case StagedKind::csv: return "CSV";
+    case StagedKind::json: return "JSON";
+    }
+    return "CSV";
 }
 
 PdfVersion version_from_json(const Json& value, const char* refusal) {
@@ -45,13 +50,15 @@ PdfVersion version_from_json(const Json& value, const char* refusal) {
 Json path_json(const std::filesystem::path& path) { return utf8_from_path(path); }
 
 std::filesystem::path path_from_json(const Json& value, const char* refusal) {
-    const std::string& utf8 = text(value, refusal);
+    const std::string utf8 = text(value, refusal);
     // Text that no path can hold (possible on Windows only) is refused like any other.
     return guarded(refusal, [&] { return path_from_utf8(utf8); });
 }
 
+std::filesystem::path path_argument(const Json& value) { return path_from_json(value, BAD_PATH); }
+
 std::int64_t offset_from_json(const Json& value) {
-    const std::optional<std::int64_t> offset = whole_number(value);
+    const std::optional<std::int64_t> offset = fields::whole_number(value);
     if (!offset) throw PatchError(BAD_OFFSET);
     return checked_offset(*offset);
 }
@@ -68,10 +75,10 @@ Json to_json(const SourceInfo& info) {
 SourceInfo source_info_from_json(const Json& value) {
     if (!value.is_object()) throw PatchError(UNREADABLE_RESULT);
     SourceInfo info;
-    info.path = path_from_json(field(value, "path"), UNREADABLE_RESULT);
-    info.sha256 = text(field(value, "sha256"), UNREADABLE_RESULT);
-    info.pages = whole_in(field(value, "pages"), 1, MAX_PAGES, UNREADABLE_RESULT);
-    info.rows = _validate_rows(field(value, "rows"), info.pages, EmptyRows::allow);
+    info.path = path_from_json(member(value, "path"), UNREADABLE_RESULT);
+    info.sha256 = text(member(value, "sha256"), UNREADABLE_RESULT);
+    info.pages = whole_in(member(value, "pages"), 1, MAX_PAGES, UNREADABLE_RESULT);
+    info.rows = _validate_rows(member(value, "rows"), info.pages, EmptyRows::allow);
     return info;
 }
 
@@ -94,16 +101,16 @@ Json to_json(const Plan& plan) {
 Plan plan_from_json(const Json& value) {
     if (!value.is_object()) throw PatchError(BAD_PLAN);
     Plan plan;
-    plan.version = whole_in(field(value, "version"), PLAN_VERSION, PLAN_VERSION, BAD_PLAN);
-    plan.target_path = path_from_json(field(value, "target_path"), BAD_PATH);
-    plan.target_sha256 = text(field(value, "target_sha256"), CHANGED_AFTER_PREVIEW);
+    plan.version = whole_in(member(value, "version"), PLAN_VERSION, PLAN_VERSION, BAD_PLAN);
+    plan.target_path = path_from_json(member(value, "target_path"), BAD_PATH);
+    plan.target_sha256 = text(member(value, "target_sha256"), CHANGED_AFTER_PREVIEW);
     // No page count of a target is outside this range, so none matches a number beyond it.
-    plan.pages = any_int(field(value, "pages"), PAGE_COUNT_MISMATCH);
-    plan.rows = _validate_rows(field(value, "rows"));
-    plan.offset = whole_in(field(value, "offset"), -MAX_PAGES, MAX_PAGES, BAD_PLAN);
-    plan.existing_bookmarks = whole_in(field(value, "existing_bookmarks"), 0, MAX_BOOKMARKS, BAD_PLAN);
-    plan.input_pdf_version = version_from_json(field(value, "input_pdf_version"), BAD_PLAN);
-    plan.output_pdf_version = version_from_json(field(value, "output_pdf_version"), BAD_PLAN);
+    plan.pages = any_int(member(value, "pages"), PAGE_COUNT_MISMATCH);
+    plan.rows = _validate_rows(member(value, "rows"));
+    plan.offset = whole_in(member(value, "offset"), -MAX_PAGES, MAX_PAGES, BAD_PLAN);
+    plan.existing_bookmarks = whole_in(member(value, "existing_bookmarks"), 0, MAX_BOOKMARKS, BAD_PLAN);
+    plan.input_pdf_version = version_from_json(member(value, "input_pdf_version"), BAD_PLAN);
+    plan.output_pdf_version = version_from_json(member(value, "output_pdf_version"), BAD_PLAN);
     return plan;
 }
 
@@ -117,7 +124,7 @@ Json to_json(const StageResult& result) {
         record["pages"] = result.pdf->pages;
         record["pdf_version"] = _version_text(result.pdf->pdf_version);
     }
-    record["kind"] = result.kind();
+    record["kind"] = kind_text(result.kind);
     return record;
 }
 
@@ -125,18 +132,23 @@ Json to_json(const StageResult& result) {
 StageResult stage_result_from_json(const Json& value) {
     if (!value.is_object()) throw PatchError(OTHER_STAGE);
     StageResult result;
-    result.output_path = path_from_json(field(value, "output_path"), OTHER_STAGE);
-    const std::optional<std::int64_t> bytes = whole_number(field(value, "bytes"));
+    result.output_path = path_from_json(member(value, "output_path"), OTHER_STAGE);
+    const std::optional<std::int64_t> bytes = fields::whole_number(member(value, "bytes"));
     if (!bytes || *bytes < 0) throw PatchError(SIZE_CHANGED);
     result.bytes = static_cast<std::uint64_t>(*bytes);
-    result.sha256 = text(field(value, "sha256"), DIGEST_CHANGED);
-    result.row_count = whole_in(field(value, "row_count"), 0, MAX_BOOKMARKS, UNREADABLE_RESULT);
-    const std::string& kind = text(field(value, "kind"), UNREADABLE_RESULT);
+    result.sha256 = text(member(value, "sha256"), DIGEST_CHANGED);
+    result.row_count = whole_in(member(value, "row_count"), 0, MAX_BOOKMARKS, UNREADABLE_RESULT);
+    const std::string kind = text(member(value, "kind"), UNREADABLE_RESULT);
     const bool pdf_details = value.contains("pages") || value.contains("pdf_version");
-    if (kind == "PDF") {
-        result.pdf = StagedPdf{whole_in(field(value, "pages"), 1, MAX_PAGES, UNREADABLE_RESULT),
-                               version_from_json(field(value, "pdf_version"), UNREADABLE_RESULT)};
-    } else if (kind != "CSV" || pdf_details) {
+    if (kind == kind_text(StagedKind::pdf)) {
+        result.kind = StagedKind::pdf;
+        result.pdf = StagedPdf{whole_in(member(value, "pages"), 1, MAX_PAGES, UNREADABLE_RESULT),
+                               version_from_json(member(value, "pdf_version"), UNREADABLE_RESULT)};
+    } else if (kind == kind_text(StagedKind::csv) && !pdf_details) {
+        result.kind = StagedKind::csv;
+    } else if (kind == kind_text(StagedKind::json) && !pdf_details) {
+        result.kind = StagedKind::json;
+    } else {
         throw PatchError(UNREADABLE_RESULT);
     }
     return result;

@@ -29,6 +29,9 @@ inline constexpr const char* DIGEST_CHANGED = "Prepared file verification failed
 Json path_json(const std::filesystem::path& path);
 std::filesystem::path path_from_json(const Json& value, const char* refusal);
 
+// A path argument of a request: BAD_PATH for anything but text.
+std::filesystem::path path_argument(const Json& value);
+
 // The page offset a plan is asked for: a whole number from -MAX_PAGES to MAX_PAGES, or
 // build_plan's refusal of it.
 std::int64_t offset_from_json(const Json& value);
@@ -42,7 +45,8 @@ SourceInfo source_info_from_json(const Json& value);
 Json to_json(const Plan& plan);
 Plan plan_from_json(const Json& value);
 
-// {output_path, sha256, bytes, row_count, [pages, pdf_version,] kind}
+// {output_path, sha256, bytes, row_count, [pages, pdf_version,] kind}, kind "PDF", "CSV" or
+// "JSON"
 Json to_json(const StageResult& result);
 StageResult stage_result_from_json(const Json& value);
 

@@ -293,7 +293,7 @@ StageResult _apply_plan(const Plan& plan, const std::filesystem::path& output_pa
         _exclusive_write(output, result->data);
 
         return StageResult{output, written_digest, result->data.size(), static_cast<int>(rows.size()),
-                           StagedPdf{written_pages, v}};
+                           StagedKind::pdf, StagedPdf{written_pages, v}};
     });
 }
 

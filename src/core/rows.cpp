@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/limits.h"
 #include "core/pdf_text.h"
+#include "core/record_fields.h"
 #include "core/utf8.h"
 
 #include <algorithm>
@@ -172,9 +173,9 @@ Rows _validate_rows(const Json& rows, std::optional<int> pages, EmptyRows empty)
         const Json& color = *field[3];
         const Json& bold = *field[4];
         const Json& italic = *field[5];
-        auto depth = whole_number(*field[0]);
+        auto depth = fields::whole_number(*field[0]);
         if (!depth) fail(n, ROW_DEPTH);
-        auto page = whole_number(*field[2]);
+        auto page = fields::whole_number(*field[2]);
         check_row(n, *depth, previous, page ? *page : 0, pages,
                   title.is_string() ? title_fault(title.get_ref<const std::string&>()) : TitleFault::shape,
                   color.is_string() && color_ok(color.get_ref<const std::string&>()),

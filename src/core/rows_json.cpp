@@ -1,6 +1,5 @@
 #include "core/rows_json.h"
 
-#include "core/csv.h"
 #include "core/digest.h"
 #include "core/errors.h"
 #include "core/exclusive_write.h"
@@ -8,13 +7,12 @@
 #include "core/json_text.h"
 #include "core/rows.h"
 
-#include <cstdint>
 #include <string>
 #include <variant>
 
 namespace ostrevane::core {
 
-Json export_json_stage(const Json& rows, const Json& path) {
+StageResult export_json_stage(const Rows& rows, const std::filesystem::path& path) {
     const Rows snapshot = _validate_rows(rows);
     const std::filesystem::path output = _path(path);
     _exclusive_write(output, row_records(snapshot).dump(2) + "\n");
@@ -25,7 +23,8 @@ Json export_json_stage(const Json& rows, const Json& path) {
         guarded(JSON_ROUND_TRIP, [&] { return _validate_rows(std::get<Json>(parsed)); }) != snapshot) {
         throw PatchError(JSON_ROUND_TRIP);
     }
-    return rows_stage_result(output, data, snapshot.size(), "JSON");
+    return StageResult{output, sha256_hex(data), data.size(), static_cast<int>(snapshot.size()),
+                       StagedKind::json, std::nullopt};
 }
 
 }  // namespace ostrevane::core

@@ -6,6 +6,7 @@
 #include "core/gate.h"
 #include "core/limits.h"
 #include "core/record_fields.h"
+#include "core/records_json.h"
 #include "core/title_finding.h"
 #include "core/utf8.h"
 #include "pagetext/poppler_text.h"
@@ -30,7 +31,7 @@ struct Opened {
 Opened open(const core::Json& path, const core::Json& digest, const core::Json& first, const core::Json& last) {
     const int from = core::fields::whole(first, "first page", 1, core::MAX_PAGES);
     const int to = core::fields::whole(last, "last page", from, core::MAX_PAGES);
-    std::unique_ptr<core::Document> document = core::_reader(core::_bytes_as_hashed(core::_path(path), digest));
+    std::unique_ptr<core::Document> document = core::_reader(core::_bytes_as_hashed(core::_path(core::path_argument(path)), core::fields::text(digest, "digest")));
     const int pages = document->page_count();
     if (to > pages) throw std::invalid_argument("The last page must lie within the file's " + std::to_string(pages) + " pages.");
     // Only the bytes are needed from here on: the parsed objects go before Poppler parses.

@@ -1,5 +1,6 @@
 #include "pagetext/title_check.h"
 
+#include "core/files.h"
 #include "core/limits.h"
 #include "core/record_fields.h"
 #include "pagetext/text_protocol.h"
@@ -25,28 +26,11 @@ TitleCheck::TitleCheck(std::string path, std::string sha256, int pages, std::vec
     done_.assign(jobs_.size(), false);
 }
 
-namespace {
-
-// The value under `key`, or null when the record has none.
-const core::Json& member(const core::Json& record, const char* key) {
-    static const core::Json none;
-    const auto found = record.find(key);
-    return found == record.end() ? none : *found;
-}
-
-}  // namespace
-
-TitleCheck TitleCheck::of_plan(const core::Json& plan) {
-    if (!plan.is_object()) throw std::invalid_argument("The plan must be a record.");
+TitleCheck TitleCheck::of_plan(const core::Plan& plan) {
     std::vector<core::CheckRow> rows;
-    for (const core::Json& row : core::fields::list(member(plan, "rows"), "rows")) {
-        if (!row.is_object()) throw std::invalid_argument("A row must be a record.");
-        rows.push_back(core::CheckRow{core::fields::text(member(row, "title"), "title"),
-                                      core::fields::whole(member(row, "page"), "page", 1, core::MAX_PAGES)});
-    }
-    return TitleCheck(core::fields::text(member(plan, "target_path"), "target path"),
-                      core::fields::text(member(plan, "target_sha256"), "target digest"),
-                      core::fields::whole(member(plan, "pages"), "page count", 1, core::MAX_PAGES), std::move(rows));
+    rows.reserve(plan.rows.size());
+    for (const core::BookmarkRow& row : plan.rows) rows.push_back(core::CheckRow{row.title, row.page});
+    return TitleCheck(core::utf8_from_path(plan.target_path), plan.target_sha256, plan.pages, std::move(rows));
 }
 
 void TitleCheck::take(std::size_t index, const core::Json& payload) {

@@ -12,6 +12,7 @@
 //   std::vector<core::RowCheck> rows = check.result();
 
 #include "core/page_check.h"
+#include "core/records.h"
 #include "core/title_finding.h"
 #include "core/values.h"
 
@@ -35,8 +36,8 @@ public:
     // 1..MAX_PAGES or a row's page outside the target.
     TitleCheck(std::string path, std::string sha256, int pages, std::vector<core::CheckRow> rows);
 
-    // The same from a Plan record (target_path, target_sha256, pages, rows).
-    static TitleCheck of_plan(const core::Json& plan);
+    // The same for a Plan.
+    static TitleCheck of_plan(const core::Plan& plan);
 
     const std::vector<TextJob>& jobs() const { return jobs_; }
 

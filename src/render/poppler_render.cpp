@@ -48,7 +48,7 @@ core::Json render_page(const core::Json& args) {
     const int height = core::fields::whole(args[4], "height", MIN_RENDER_SIDE, MAX_RENDER_SIDE);
 
     // The bytes rendered are the bytes hashed: a file replaced after this point cannot slip in.
-    const core::Bytes data = core::_bytes_as_hashed(core::_path(core::path_from_json(args[0], core::BAD_PATH)), args[1]);
+    const core::Bytes data = core::_bytes_as_hashed(core::_path(core::path_argument(args[0])), core::fields::text(args[1], "digest"));
 
     return core::guarded(PAGE_NOT_RENDERED, [&] {
         Poppler::setDebugErrorFunction(ignore_poppler_message, QVariant());

@@ -15,7 +15,7 @@ constexpr const char* BUILD_PLAN = "build_plan";
 constexpr const char* EXPORT_CSV_STAGE = "export_csv_stage";
 constexpr const char* EXPORT_JSON_STAGE = "export_json_stage";
 
-std::filesystem::path path_argument(const Json& value) { return core::path_from_json(value, core::BAD_PATH); }
+using core::path_argument;
 
 }  // namespace
 
@@ -33,6 +33,10 @@ Request apply_plan_request(const core::Plan& plan, const std::filesystem::path& 
 
 Request export_csv_stage_request(const core::Rows& rows, const std::filesystem::path& stage) {
     return {EXPORT_CSV_STAGE, Json::array({core::row_records(rows), core::path_json(stage)})};
+}
+
+Request export_json_stage_request(const core::Rows& rows, const std::filesystem::path& stage) {
+    return {EXPORT_JSON_STAGE, Json::array({core::row_records(rows), core::path_json(stage)})};
 }
 
 // Each argument converts in the order the operation itself would judge it, so a request with
@@ -65,7 +69,8 @@ std::optional<Json> run_core_operation(const std::string& operation, const Json&
     }
     if (operation == EXPORT_JSON_STAGE) {
         fit_arguments(operation, args, 2, 2);
-        return core::export_json_stage(args[0], args[1]);
+        core::Rows rows = core::_validate_rows(args[0]);
+        return core::to_json(core::export_json_stage(rows, path_argument(args[1])));
     }
     return std::nullopt;
 }

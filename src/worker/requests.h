@@ -32,10 +32,11 @@ Request read_pdf_request(const std::filesystem::path& pdf);
 Request build_plan_request(const std::filesystem::path& target, const core::Rows& rows, std::int64_t offset);
 // The plan carried out into the new file `stage`; its StageResult.
 Request apply_plan_request(const core::Plan& plan, const std::filesystem::path& stage);
-// The rows written to the new file `stage`; its StageResult.
+// The rows written to the new file `stage` as a bookmark CSV, or as JSON rows; its StageResult.
 Request export_csv_stage_request(const core::Rows& rows, const std::filesystem::path& stage);
+Request export_json_stage_request(const core::Rows& rows, const std::filesystem::path& stage);
 
-// In the worker: the result of `operation` on `args` when it names one of the five core
+// In the worker: the result of `operation` on `args` when it names one of the six core
 // operations, nothing for any other name. Throws std::invalid_argument for an argument list
 // that does not fit the operation, and the refusal of an argument that does not convert.
 std::optional<Json> run_core_operation(const std::string& operation, const Json& args);

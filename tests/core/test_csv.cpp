@@ -283,7 +283,7 @@ TEST(Csv, StageResultDescribesTheFileOnDisk) {
     EXPECT_TRUE(record["bytes"].is_number_integer());
     EXPECT_EQ(result.bytes, data.size());
     EXPECT_EQ(result.row_count, 3);
-    EXPECT_STREQ(result.kind(), "CSV");
+    EXPECT_EQ(result.kind, StagedKind::csv);
     EXPECT_FALSE(result.pdf);
     rows[0].color = "#00FF00";
     EXPECT_EQ(load_csv((dir / ".ostrevane-0123.csv")), rows);
@@ -296,10 +296,9 @@ TEST(Csv, AnExportAbove100MiBIsRefusedBeforeAnythingIsWritten) {
     TempDir dir;
     std::string title;
     for (int i = 0; i < 4096; ++i) title += "\xe4\xb8\x80";  // U+4E00
-    Json rows = Json::array();
-    for (int i = 0; i < 10000; ++i) rows.push_back(row(1, title, 1));
+    const Rows rows(10000, row(1, title, 1));
     const char* TOO_LARGE = "The resulting CSV exceeds 100 MiB; no output was created.";
-    EXPECT_PATCH_ERROR(export_csv(rows, path_text(dir / "big.csv")), TOO_LARGE);
-    EXPECT_PATCH_ERROR(export_csv_stage(rows, path_text(dir / "stage.csv")), TOO_LARGE);
+    EXPECT_PATCH_ERROR(export_csv(rows, dir / "big.csv"), TOO_LARGE);
+    EXPECT_PATCH_ERROR(export_csv_stage(rows, dir / "stage.csv"), TOO_LARGE);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

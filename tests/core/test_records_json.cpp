@@ -53,6 +53,10 @@ Json csv_stage_record() {
     return Json{{"output_path", "/tmp/.ostrevane-2.csv"}, {"sha256", DIGEST}, {"bytes", 99}, {"row_count", 1}, {"kind", "CSV"}};
 }
 
+Json json_stage_record() {
+    return Json{{"output_path", "/tmp/.ostrevane-3.json"}, {"sha256", DIGEST}, {"bytes", 7}, {"row_count", 0}, {"kind", "JSON"}};
+}
+
 // `record` with `key` set to `value`, or without `key` when `value` is discarded.
 Json with(Json record, const char* key, const Json& value) {
     if (value.is_discarded()) {
@@ -88,14 +92,15 @@ TEST(RecordsJson, EachRecordWritesItsKeysInOrderAndReadsBackEqual) {
     EXPECT_EQ(to_json(info).dump(), source_record().dump());
     EXPECT_EQ(source_info_from_json(to_json(info)), info);
 
-    for (const Json& record : {pdf_stage_record(), csv_stage_record()}) {
+    for (const Json& record : {pdf_stage_record(), csv_stage_record(), json_stage_record()}) {
         SCOPED_TRACE(record.dump());
         const StageResult result = stage_result_from_json(record);
         EXPECT_EQ(to_json(result).dump(), record.dump());
         EXPECT_EQ(stage_result_from_json(to_json(result)), result);
     }
-    EXPECT_STREQ(stage_result_from_json(pdf_stage_record()).kind(), "PDF");
-    EXPECT_STREQ(stage_result_from_json(csv_stage_record()).kind(), "CSV");
+    EXPECT_EQ(stage_result_from_json(pdf_stage_record()).kind, StagedKind::pdf);
+    EXPECT_EQ(stage_result_from_json(csv_stage_record()).kind, StagedKind::csv);
+    EXPECT_EQ(stage_result_from_json(json_stage_record()).kind, StagedKind::json);
 }
 
 TEST(RecordsJson, ReadingRowsNormalisesThemAsTheRowGateDoes) {
@@ -179,8 +184,9 @@ TEST(RecordsJson, AStageResultKeepsTheSentencesOfPublication) {
         SCOPED_TRACE(f.key);
         EXPECT_PATCH_ERROR(stage_result_from_json(with(pdf_stage_record(), f.key, f.value)), f.sentence);
     }
-    // A CSV carries no page count or version.
+    // A CSV or JSON rows carry no page count or version.
     EXPECT_PATCH_ERROR(stage_result_from_json(with(csv_stage_record(), "pages", 5)), UNREADABLE);
+    EXPECT_PATCH_ERROR(stage_result_from_json(with(json_stage_record(), "pdf_version", "1.7")), UNREADABLE);
     EXPECT_PATCH_ERROR(stage_result_from_json(Json::array()), OTHER);
 }
 

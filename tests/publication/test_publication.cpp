@@ -37,7 +37,7 @@ constexpr const char* NAME_TOO_LONG = "The file name is too long for this folder
 
 // The StageResult a worker gives for `content` written at `stage`.
 core::StageResult stage_result(const fs::path& stage, const std::string& content) {
-    return core::StageResult{stage, core::sha256_hex(content), content.size(), 1, std::nullopt};
+    return core::StageResult{stage, core::sha256_hex(content), content.size(), 1, core::StagedKind::csv, std::nullopt};
 }
 
 void expect_cause(const core::PatchError& e, std::errc code) {
