@@ -5,6 +5,7 @@
 #include "cli/json_rows.h"
 #include "cli/run_worker.h"
 #include "core/files.h"
+#include "core/offset_text.h"
 #include "core/page_check.h"
 #include "core/records_json.h"
 #include "core/rows.h"
@@ -13,8 +14,7 @@
 #include "pagetext/title_check.h"
 #include "platform/platform.h"
 #include "publication/publication.h"
-#include "worker/offset_text.h"
-#include "worker/stage_name.h"
+#include "publication/stage_name.h"
 #include "worker/requests.h"
 #include "worker/worker.h"
 
@@ -57,7 +57,6 @@ constexpr const char* USAGE =
     "Nothing is ever overwritten. Exit status: 0 done, 1 refused (the reason on standard\n"
     "error), 2 wrong usage, 3 checked, and some title is not on its page.\n";
 
-constexpr const char* OUTPUT_EXISTS = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
 constexpr const char* FOLDER_MOVED =
     "The output folder was moved or replaced while the file was being written. No file was published.";
 // What the command prints is its answer: a write that fails (a full device, a closed output) is
@@ -174,7 +173,7 @@ std::error_code remove_unpublished(const fs::path& stage, const std::optional<os
         if (failure == std::errc::no_such_file_or_directory) failure.clear();
         if (folder->still_in_place()) return failure;
     }
-    const std::error_code by_path = ostrevane::worker::remove_stage(stage);
+    const std::error_code by_path = ostrevane::publication::remove_stage(stage);
     return failure ? failure : by_path;
 }
 
@@ -189,9 +188,9 @@ ostrevane::core::StageResult write_staged(const StagedRequest& request, const st
     if (destination.empty()) throw PatchError(BAD_PATH);
     // Read as every path of the command is, "~" included; the name itself is never followed.
     const fs::path final_path = _user_path(destination);
-    if (entry_exists(final_path)) throw PatchError(OUTPUT_EXISTS);
+    if (entry_exists(final_path)) throw PatchError(ostrevane::publication::NAME_TAKEN);
 
-    const fs::path stage = guarded(BAD_PATH, [&] { return ostrevane::worker::stage_path(final_path, extension); });
+    const fs::path stage = guarded(BAD_PATH, [&] { return ostrevane::publication::stage_path(final_path, extension); });
     // The stage's folder comes from the working folder too, whose name must be text as well.
     std::string stage_text = guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(stage); });
     if (!is_strict_utf8(stage_text)) throw PatchError(NAME_NOT_TEXT);
@@ -234,7 +233,7 @@ ostrevane::core::StageResult write_staged(const StagedRequest& request, const st
 
 std::int64_t offset_of(const Command& command) {
     if (!command.offset) return 0;
-    return ostrevane::worker::parse_offset(*command.offset);
+    return ostrevane::core::parse_offset(*command.offset);
 }
 
 // Each row's title checked against the planned target's text, one worker per range of pages.

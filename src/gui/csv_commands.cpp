@@ -5,6 +5,7 @@
 #include "core/records_json.h"
 #include "gui/main_window.h"
 #include "gui/output_paths.h"
+#include "publication/stage_name.h"
 
 #include <QFileInfo>
 
@@ -30,7 +31,7 @@ void App::export_rows() {
     if (chosen.isEmpty()) return;
     folders_.chose(FileRole::csv_export, chosen);
     if (anything_at(chosen)) {
-        error(OUTPUT_EXISTS);
+        error(publication::NAME_TAKEN);
         return;
     }
     const QString stage = new_stage_path(chosen, ".csv");

@@ -4,14 +4,14 @@
 
 #include "gui/main_window.h"
 #include "gui/output_paths.h"
-#include "worker/stage_name.h"
+#include "platform/uuid.h"
+#include "publication/stage_name.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
-#include <QUuid>
 
 #include <exception>
 #include <filesystem>
@@ -44,9 +44,6 @@ constexpr const char* REMAIN_TITLE = "Temporary files remain";
 constexpr const char* REMAIN_TEXT =
     "Saved outputs are unchanged. After the app and its workers close, inspect only these temporary files:\n";
 
-// The identifier of a job: a new random version-4 UUID as 32 lower-case hexadecimal digits.
-std::string new_job_id() { return QUuid::createUuid().toString(QUuid::Id128).toLower().toStdString(); }
-
 // The remaining stage files, in order (a set keeps them sorted), joined by `separator`.
 QString listed(const std::set<QString>& paths, const QString& separator) {
     return QStringList(paths.begin(), paths.end()).join(separator);
@@ -62,7 +59,7 @@ bool App::ready() {
 
 bool App::run(const std::string& operation, const Json& args, Completion done) {
     if (!ready()) return false;
-    const std::string id = new_job_id();
+    const std::string id = platform::random_uuid_hex();
     std::unique_ptr<worker::Child> child;
     try {
         // The child receives the arguments as it starts, so later changes to the rows or the
@@ -251,7 +248,7 @@ bool App::cleanup_stage(std::optional<QString> stage) {
     if (!stage) return true;
     // A stage file is never removed under a running worker.
     if (job && job->stage == stage && job->process->alive()) return false;
-    const bool removed = !worker::remove_stage(file_path(*stage));
+    const bool removed = !publication::remove_stage(file_path(*stage));
     if (removed) {
         residual_stages.erase(*stage);
     } else {

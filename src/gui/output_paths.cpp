@@ -1,7 +1,7 @@
 #include "gui/output_paths.h"
 
 #include "core/files.h"
-#include "worker/stage_name.h"
+#include "publication/stage_name.h"
 
 namespace ostrevane::gui {
 
@@ -14,7 +14,7 @@ QString path_text(const std::filesystem::path& path) { return QString::fromStdU1
 bool anything_at(const QString& path) { return core::entry_exists(file_path(path)); }
 
 QString new_stage_path(const QString& chosen, std::string_view extension) {
-    return path_text(worker::stage_path(file_path(chosen), extension));
+    return path_text(publication::stage_path(file_path(chosen), extension));
 }
 
 }  // namespace ostrevane::gui

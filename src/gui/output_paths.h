@@ -10,9 +10,6 @@
 
 namespace ostrevane::gui {
 
-inline constexpr const char* OUTPUT_EXISTS =
-    "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
-
 // A path as the file system takes it, and back; the text is kept exactly (no resolution).
 std::filesystem::path file_path(const QString& text);
 QString path_text(const std::filesystem::path& path);

@@ -2,9 +2,9 @@
 #include "gui/app.h"
 
 #include "core/errors.h"
+#include "core/offset_text.h"
 #include "core/records_json.h"
 #include "gui/output_paths.h"
-#include "worker/offset_text.h"
 
 #include <QPushButton>
 
@@ -27,7 +27,7 @@ void App::preview() {
     invalidate();
     std::int64_t shift = 0;
     try {
-        shift = worker::parse_offset(offset.get().toStdString());
+        shift = core::parse_offset(offset.get().toStdString());
     } catch (const core::PatchError& refusal) {
         error(QString::fromUtf8(refusal.what()));
         return;

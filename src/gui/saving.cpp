@@ -6,6 +6,7 @@
 #include "core/records_json.h"
 #include "gui/main_window.h"
 #include "gui/output_paths.h"
+#include "publication/stage_name.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -62,7 +63,7 @@ void App::save() {
         return;
     }
     if (anything_at(chosen)) {
-        error(OUTPUT_EXISTS);
+        error(publication::NAME_TAKEN);
         return;
     }
     const QString stage = new_stage_path(chosen, ".pdf");

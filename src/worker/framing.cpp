@@ -85,7 +85,6 @@ void FrameDecoder::advance() {
         header_size_ = end + 1;
         body_size_ = size;
         digest_ = std::string(digest);
-        buffer_.reserve(header_size_ + body_size_);
     }
     if (buffer_.size() < header_size_ + body_size_) return;
 

@@ -31,6 +31,9 @@ public:
     State state() const { return state_; }
     // The message once state() is complete.
     const std::optional<core::Json>& message() const { return message_; }
+    // The memory the decoder holds for bytes not yet judged: it follows what has arrived, never
+    // what a header announces.
+    std::size_t held() const { return buffer_.capacity(); }
 
 private:
     void advance();

@@ -5,7 +5,7 @@
 #include "core/files.h"
 #include "platform/platform.h"
 #include "publication/publication.h"
-#include "worker/offset_text.h"
+#include "core/offset_text.h"
 #include "worker/worker.h"
 
 #include "cli/cli_run.h"
@@ -171,9 +171,9 @@ TEST(Cli, ARefusalExitsOneWithTheSentenceAlone) {
     const Case cases[] = {
         {"existing output", {"export-csv", rows.string(), taken.string()},
          "This file already exists. Choose a new filename; Ostrevane never overwrites a file."},
-        {"offset not a whole number", {"plan", target.string(), rows.string(), "--offset", "2.5"}, worker::OFFSET_NOT_WHOLE},
+        {"offset not a whole number", {"plan", target.string(), rows.string(), "--offset", "2.5"}, core::OFFSET_NOT_WHOLE},
         {"offset beyond 64 bits", {"plan", target.string(), rows.string(), "--offset", "99999999999999999999"},
-         worker::OFFSET_NOT_WHOLE},
+         core::OFFSET_NOT_WHOLE},
         {"rows file not JSON", {"plan", target.string(), dir.write("bad.json", "[{").string()},
          "The rows file is not valid JSON."},
         {"missing source", {"read", (dir / "missing.pdf").string()}, core::NOT_A_FILE},

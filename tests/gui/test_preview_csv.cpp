@@ -2,7 +2,7 @@
 #include "gui/fakes.h"
 #include "core/records_json.h"
 #include "core/errors.h"
-#include "worker/offset_text.h"
+#include "core/offset_text.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -75,7 +75,7 @@ TEST(OffsetText, WholeNumbersInTheirWrittenForms) {
         SCOPED_TRACE(c.name);
         std::optional<std::int64_t> read;
         try {
-            read = worker::parse_offset(c.text.toStdString());
+            read = core::parse_offset(c.text.toStdString());
         } catch (const ::ostrevane::core::PatchError& refusal) {
             EXPECT_STREQ(refusal.what(), OFFSET_MESSAGE);
         }

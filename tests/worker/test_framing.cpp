@@ -77,6 +77,20 @@ TEST(Framing, AnythingButAWholeGoodFrameIsNoMessage) {
     }
 }
 
+// A header may announce up to MAX_MESSAGE_BYTES before a single byte of the body has come; the
+// decoder takes memory as the bytes arrive, so a child that announces much and sends little
+// costs the parent little.
+TEST(Framing, MemoryFollowsTheBytesThatArriveNotTheAnnouncedLength) {
+    FrameDecoder decoder;
+    decoder.feed("OSTREVANE-MESSAGE 1 " + std::to_string(MAX_MESSAGE_BYTES) + " " + std::string(64, '0') + "\n");
+    ASSERT_EQ(decoder.state(), State::incomplete);
+    EXPECT_LT(decoder.held(), std::size_t{1} << 16);
+    const std::string piece(std::size_t{1} << 20, ' ');
+    for (int i = 0; i < 4; ++i) decoder.feed(piece);
+    ASSERT_EQ(decoder.state(), State::incomplete);
+    EXPECT_LT(decoder.held(), std::size_t{16} << 20);
+}
+
 TEST(Framing, TextThatIsNotUtf8CannotBeFramed) {
     EXPECT_THROW(encode_frame(Json{{"ok", false}, {"payload", std::string("\xff\xfe")}}), Json::type_error);
 }

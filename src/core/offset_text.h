@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace ostrevane::worker {
+namespace ostrevane::core {
 
 inline constexpr const char* OFFSET_NOT_WHOLE = "Page offset must be a whole number, for example 0 or 2.";
 
@@ -16,8 +16,8 @@ inline constexpr const char* OFFSET_NOT_WHOLE = "Page offset must be a whole num
 // may lead, and one or more decimal digits follow, of any script that Unicode classes as
 // decimal digits, any two of them optionally separated by one "_"; leading zeros are allowed.
 // Everything else (empty text, text that is not UTF-8, a fraction, letters, an exponent), and a
-// number beyond the 64-bit range, fails with core::PatchError(OFFSET_NOT_WHOLE): a value is
+// number beyond the 64-bit range, fails with PatchError(OFFSET_NOT_WHOLE): a value is
 // never wrapped. The range of a page offset is not tested here; the plan does that.
 std::int64_t parse_offset(std::string_view text);
 
-}  // namespace ostrevane::worker
+}  // namespace ostrevane::core

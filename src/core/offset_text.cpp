@@ -1,4 +1,4 @@
-#include "worker/offset_text.h"
+#include "core/offset_text.h"
 
 #include "core/errors.h"
 #include "core/pdf_text.h"
@@ -7,7 +7,7 @@
 #include <array>
 #include <limits>
 
-namespace ostrevane::worker {
+namespace ostrevane::core {
 namespace {
 
 // The zero of every run of ten decimal digits (Unicode category Nd, 14.0); each run counts
@@ -75,4 +75,4 @@ std::int64_t parse_offset(std::string_view text) {
     return -static_cast<std::int64_t>(magnitude);
 }
 
-}  // namespace ostrevane::worker
+}  // namespace ostrevane::core

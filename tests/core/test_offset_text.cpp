@@ -1,13 +1,10 @@
-#include "worker/offset_text.h"
-#include "worker/stage_name.h"
+#include "core/offset_text.h"
 
 #include "support/expect.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
-namespace ostrevane::worker {
+namespace ostrevane::core {
 namespace {
 
 TEST(OffsetText, ReadsWholeNumbersAsTheUserTypesThem) {
@@ -52,19 +49,5 @@ TEST(OffsetText, RefusesEverythingElseWithItsSentence) {
     }
 }
 
-TEST(StageName, IsANewHiddenNameBesideTheDestination) {
-    // Made absolute as this system makes it (on Windows it gains the drive).
-    const auto folder = std::filesystem::absolute("/data/out");
-    const auto first = stage_path(folder / "report-bookmarked.pdf", ".pdf");
-    const auto second = stage_path(folder / "report-bookmarked.pdf", ".pdf");
-    EXPECT_EQ(first.parent_path(), folder);
-    EXPECT_TRUE(std::regex_match(first.filename().string(), std::regex(R"(\.ostrevane-[0-9a-f]{32}\.pdf)")))
-        << first;
-    EXPECT_NE(first, second);
-    EXPECT_TRUE(std::regex_match(stage_path("rows.csv", ".csv").filename().string(),
-                                 std::regex(R"(\.ostrevane-[0-9a-f]{32}\.csv)")));
-    EXPECT_EQ(stage_path("rows.csv", ".csv").parent_path(), std::filesystem::current_path());
-}
-
 }  // namespace
-}  // namespace ostrevane::worker
+}  // namespace ostrevane::core

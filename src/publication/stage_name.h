@@ -8,11 +8,14 @@
 #include <string_view>
 #include <system_error>
 
-namespace ostrevane::worker {
+namespace ostrevane::publication {
 
 inline constexpr const char* STAGE_PREFIX = ".ostrevane-";
 
-// `extension` is ".pdf" or ".csv". The folder is that of `destination` made absolute.
+// Something is already at the name the user chose: said before any stage name is drawn.
+inline constexpr const char* NAME_TAKEN = "This file already exists. Choose a new filename; Ostrevane never overwrites a file.";
+
+// `extension` is ".pdf", ".csv" or ".json". The folder is that of `destination` made absolute.
 std::filesystem::path stage_path(const std::filesystem::path& destination, std::string_view extension);
 
 // Removes a stage file: the system's error, empty on success. A stage that does not exist needs
@@ -22,4 +25,4 @@ std::filesystem::path stage_path(const std::filesystem::path& destination, std::
 // left behind.
 std::error_code remove_stage(const std::filesystem::path& stage) noexcept;
 
-}  // namespace ostrevane::worker
+}  // namespace ostrevane::publication
