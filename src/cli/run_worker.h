@@ -8,6 +8,7 @@
 #include "worker/worker.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace ostrevane::cli {
@@ -38,6 +39,6 @@ core::Json run_worker(const std::string& operation, const core::Json& args,
 
 // The same for a child that is made but not yet started: starts it, waits at most `limit` for
 // its message and its clean exit, and stops it otherwise. Tests hand it children that misbehave.
-core::Json run_child(worker::Child& child, std::chrono::milliseconds limit);
+core::Json run_child(std::shared_ptr<worker::Child> child, std::chrono::milliseconds limit);
 
 }  // namespace ostrevane::cli

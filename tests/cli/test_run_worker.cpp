@@ -63,7 +63,7 @@ TEST(RunWorker, EachWayAWorkerFailsGivesItsSentence) {
             arguments.push_back(testing::TEST_CHILD_FLAG);
             arguments.insert(arguments.end(), c.role.begin(), c.role.end());
         }
-        worker::WorkerProcess child(c.program, arguments, std::string());
+        auto child = std::make_shared<worker::WorkerProcess>(c.program, arguments, std::string());
         try {
             run_child(child, c.limit);
             ADD_FAILURE() << "no refusal";
@@ -76,7 +76,7 @@ TEST(RunWorker, EachWayAWorkerFailsGivesItsSentence) {
                 EXPECT_EQ(text, c.sentence);
             }
         }
-        EXPECT_FALSE(child.alive());
+        EXPECT_FALSE(child->alive());
     }
 }
 
