@@ -3,7 +3,7 @@
 // The one running file operation of the desktop application and its phases.
 
 #include "core/values.h"
-#include "worker/worker.h"
+#include "worker/run.h"
 
 #include <QString>
 
@@ -37,12 +37,10 @@ using Completion = std::function<void(const Json& payload)>;
 struct Job {
     std::string id;                          // 32 lower-case hexadecimal digits
     std::string operation;                   // worker operation name
-    std::unique_ptr<worker::Child> process;  // the child process and its channel
-    double started = 0;                      // monotonic seconds, taken just before the start
+    std::unique_ptr<worker::WorkerRun> run;  // the child, its channel and its time limit
     Completion done;
     std::optional<QString> stage;            // the stage file this job writes, if any
     std::string phase = PREPARING;
-    std::optional<std::pair<bool, Json>> response;  // (ok, payload) once received
     bool committed = false;
     bool cancel_requested = false;
 };

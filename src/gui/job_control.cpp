@@ -19,8 +19,6 @@
 namespace ostrevane::gui {
 namespace {
 
-using worker::ENDED_WITHOUT_MESSAGE;
-using worker::EXITED_ABNORMALLY;
 using worker::OVER_TIME;
 using worker::START_FAILED;
 
@@ -73,17 +71,15 @@ bool App::run(const std::string& operation, const Json& args, Completion done) {
     auto started = std::make_shared<Job>();
     started->id = id;
     started->operation = operation;
-    started->process = std::move(child);
-    started->started = clock_();
+    started->run = std::make_unique<worker::WorkerRun>(std::move(child), worker::TIME_LIMIT, id, clock_);
     started->done = std::move(done);
     started->stage = staging;
     job = started;
     // The rows stay as the job was given them until it is released.
     _update_edit_actions();
 
-    std::string failure;
-    if (!started->process->start(failure)) {
-        if (!_stop_worker(started)) {
+    if (const std::optional<worker::Outcome> failed = started->run->start()) {
+        if (failed->kind == worker::Outcome::Kind::stop_unconfirmed) {
             started->phase = STOP_UNCONFIRMED;
             started->cancel_requested = true;
             status.set(START_UNCONFIRMED);
@@ -91,7 +87,7 @@ bool App::run(const std::string& operation, const Json& args, Completion done) {
             return false;
         }
         _finish(started);
-        error(START_FAILED + QString::fromStdString(failure) + _cleanup_note());
+        error(QString::fromStdString(failed->sentence) + _cleanup_note());
         return false;
     }
 
@@ -130,65 +126,39 @@ void App::poll(const std::optional<std::string>& job_id) {
     const std::shared_ptr<Job> current = job;
     if (!current || (job_id && *job_id != current->id)) return;
     _poll_after.clear();
-    worker::Child& child = *current->process;
 
     if (current->cancel_requested) {
-        if (!child.alive()) {
+        if (!current->run->alive()) {
             _finish(current);
             status.set(CANCELLED_FOUND_ENDED);
         }
         return;
     }
 
-    // The limit counts from the creation of the job's record and is tested before the message
-    // is fetched: a result that arrives late is discarded with its job.
-    if (clock_() - current->started > static_cast<double>(worker::TIME_LIMIT.count())) {
-        if (cancel()) error(OVER_TIME);
-        return;
-    }
-
-    if (!current->response) {
-        std::optional<Json> message = child.try_receive();
-        if (!message) {
-            if (child.alive()) {
-                _schedule(current);
-                return;
-            }
-            // The child may have posted and ended between the fetch and the alive test.
-            message = child.try_receive();
-            if (!message) {
-                _failed(current, ENDED_WITHOUT_MESSAGE);
-                return;
-            }
-        }
-        const bool own = message->is_object() && message->contains("job_id") &&
-                         (*message)["job_id"].is_string() && (*message)["job_id"].get<std::string>() == current->id;
-        if (!own) {
-            _schedule(current);
-            return;
-        }
-        const Json& ok = (*message)["ok"];
-        current->response = std::make_pair(ok.is_boolean() && ok.get<bool>(), message->value("payload", Json()));
-    }
-
-    child.join(std::chrono::milliseconds(0));
-    if (child.alive()) {
+    // A message for another job is never this job's; a result that arrives after the limit is
+    // discarded with its job.
+    const std::optional<worker::Outcome> outcome = current->run->poll();
+    if (!outcome) {
         _schedule(current);
         return;
     }
-    if (child.exit_code() != 0) {
-        _failed(current, EXITED_ABNORMALLY);
+    if (outcome->kind == worker::Outcome::Kind::over_time) {
+        if (cancel()) error(OVER_TIME);
+        return;
+    }
+    if (outcome->kind == worker::Outcome::Kind::stop_unconfirmed) {
+        current->cancel_requested = true;
+        current->phase = STOP_UNCONFIRMED;
+        status.set(STOP_NOT_CONFIRMED);
         return;
     }
 
     current->phase = READY_TO_COMMIT;
-    const auto& [ok, payload] = *current->response;
     try {
-        if (ok) {
-            current->done(payload);
+        if (outcome->ok()) {
+            current->done(outcome->result);
         } else {
-            _failed(current, payload.is_string() ? QString::fromStdString(payload.get<std::string>())
-                                                 : QString(EXITED_ABNORMALLY));
+            _failed(current, QString::fromStdString(outcome->sentence));
         }
     } catch (const std::exception& failure) {
         if (current->committed) {
@@ -203,11 +173,8 @@ void App::poll(const std::optional<std::string>& job_id) {
 void App::_finish(const std::shared_ptr<Job>& finished) {
     if (!finished || finished != job) return;
     _unschedule();
-    try {
-        finished->process->close_channel();
-    } catch (const std::exception&) {
-        // The child has ended; a channel that will not close holds nothing we still need.
-    }
+    // The child has ended: this only closes its channel, where no outcome closed it yet.
+    finished->run->cancel();
     if (!finished->committed) {
         cleanup_stage(finished->stage);
     } else if (staging == finished->stage) {
@@ -217,9 +184,7 @@ void App::_finish(const std::shared_ptr<Job>& finished) {
     _restore_controls();
 }
 
-bool App::_stop_worker(const std::shared_ptr<Job>& stopped) {
-    return worker::stop_child(*stopped->process, worker::STOP_WAIT);
-}
+bool App::_stop_worker(const std::shared_ptr<Job>& stopped) { return stopped->run->cancel(); }
 
 void App::_failed(const std::shared_ptr<Job>& failed, QString message) {
     if (failed->operation == "load_csv") {
@@ -247,7 +212,7 @@ bool App::cleanup_stage(std::optional<QString> stage) {
     if (!stage) stage = staging;
     if (!stage) return true;
     // A stage file is never removed under a running worker.
-    if (job && job->stage == stage && job->process->alive()) return false;
+    if (job && job->stage == stage && job->run->alive()) return false;
     const bool removed = !publication::remove_stage(file_path(*stage));
     if (removed) {
         residual_stages.erase(*stage);

@@ -34,11 +34,8 @@ PageRenders::PageRenders(RenderChildFactory make_child, RenderClock clock, Rende
     connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
 }
 
-PageRenders::~PageRenders() {
-    for (LaneState& lane : lanes_) {
-        if (lane.child) worker::stop_child(*lane.child, worker::STOP_WAIT);
-    }
-}
+// Each run stops its child as it goes.
+PageRenders::~PageRenders() = default;
 
 void PageRenders::want(Lane lane, const PageRequest& request) {
     LaneState& state = lanes_[index(lane)];
@@ -50,7 +47,7 @@ void PageRenders::want(Lane lane, const PageRequest& request) {
     }
     if (state.rendering == request) return;  // already on its way
     state.waiting = request;
-    if (!state.child) start(lane);
+    if (!state.run) start(lane);
 }
 
 void PageRenders::drop(Lane lane) {
@@ -80,63 +77,39 @@ void PageRenders::start(Lane lane) {
     const core::Json args = core::Json::array({request.path.toStdString(), request.sha256, request.page,
                                                 request.box.width(), request.box.height()});
     std::unique_ptr<worker::Child> child;
-    std::string failure;
     try {
         child = make_child_(args);
     } catch (const std::exception&) {
         child.reset();
     }
     state.rendering = request;
-    if (!child || !child->start(failure)) {
-        if (child) worker::stop_child(*child, worker::STOP_WAIT);
+    if (!child) {
         finish(lane, std::nullopt);
         return;
     }
-    state.child = std::move(child);
-    state.started = clock_();
+    auto run = std::make_unique<worker::WorkerRun>(std::move(child), render::RENDER_TIME_LIMIT, std::nullopt, clock_);
+    if (run->start()) {
+        finish(lane, std::nullopt);
+        return;
+    }
+    state.run = std::move(run);
     if (!timer_.isActive()) timer_.start();
 }
 
 void PageRenders::poll() {
     for (const Lane lane : {Lane::source, Lane::target}) {
         LaneState& state = lanes_[index(lane)];
-        if (!state.child) continue;
-        worker::Child& child = *state.child;
-        if (clock_() - state.started > static_cast<double>(render::RENDER_TIME_LIMIT.count())) {
-            worker::stop_child(child, worker::STOP_WAIT);
-            finish(lane, std::nullopt);
-            continue;
-        }
-        if (!state.message) {
-            state.message = child.try_receive();
-            if (!state.message) {
-                if (child.alive()) continue;
-                state.message = child.try_receive();  // posted and ended between the two looks
-                if (!state.message) {
-                    finish(lane, std::nullopt);
-                    continue;
-                }
-            }
-        }
-        child.join(std::chrono::milliseconds(0));
-        if (child.alive()) continue;  // a render counts once its child has ended cleanly
-        const core::Json& message = *state.message;
-        const bool ok = child.exit_code() == 0 && message.is_object() && message.value("ok", false) == true;
-        finish(lane, ok ? rendered_image(message.value("payload", core::Json())) : std::nullopt);
+        if (!state.run) continue;
+        const std::optional<worker::Outcome> outcome = state.run->poll();
+        if (!outcome) continue;
+        finish(lane, outcome->ok() ? rendered_image(outcome->result) : std::nullopt);
     }
-    if (!lanes_[0].child && !lanes_[1].child) timer_.stop();
+    if (!lanes_[0].run && !lanes_[1].run) timer_.stop();
 }
 
 void PageRenders::finish(Lane lane, const std::optional<QImage>& image) {
     LaneState& state = lanes_[index(lane)];
-    if (state.child) {
-        try {
-            state.child->close_channel();
-        } catch (const std::exception&) {
-        }
-    }
-    state.child.reset();
-    state.message.reset();
+    state.run.reset();
     const std::optional<PageRequest> done = std::exchange(state.rendering, std::nullopt);
     if (done && image) remember(*done, *image);
     if (done && state.wanted == done) shown_(lane, *done, image);

@@ -10,6 +10,7 @@
 // digest, page and box) whether or not it is still wanted, and shown only when it is.
 
 #include "core/values.h"
+#include "worker/run.h"
 #include "worker/worker.h"
 
 #include <QImage>
@@ -60,7 +61,7 @@ public:
     // Wants nothing on `lane`: a running render still finishes (into the cache), unseen.
     void drop(Lane lane);
 
-    bool running(Lane lane) const { return lanes_[index(lane)].child != nullptr; }
+    bool running(Lane lane) const { return lanes_[index(lane)].run != nullptr; }
     std::size_t cached() const { return cache_.size(); }
 
 private:
@@ -68,9 +69,7 @@ private:
         std::optional<PageRequest> wanted;
         std::optional<PageRequest> waiting;
         std::optional<PageRequest> rendering;
-        std::unique_ptr<worker::Child> child;
-        std::optional<core::Json> message;  // once received; the child must still end cleanly
-        double started = 0;
+        std::unique_ptr<worker::WorkerRun> run;
     };
     static std::size_t index(Lane lane) { return static_cast<std::size_t>(lane); }
     const QImage* cached_image(const PageRequest& request) const;

@@ -81,7 +81,7 @@ void App::_publish(const QString& stage, const QString& path, const QString& kin
         throw core::PatchError(NO_LONGER_CURRENT);
     }
     if (current) {
-        if (current->process->alive()) throw core::PatchError(NOT_STOPPED);
+        if (current->run->alive()) throw core::PatchError(NOT_STOPPED);
         current->phase = COMMITTING;
     }
     status.set(QString::fromUtf8(PUBLISHING).arg(kind));

@@ -72,8 +72,9 @@ public:
     // channel is closed then; a run cancelled settles on nothing further.
     bool cancel();
 
-    // Whether the child's message is in (it may still have to exit).
+    // Whether the child's message is in (it may still have to exit), and whether the child runs.
     bool answered() const { return message_.has_value(); }
+    bool alive() { return child_->alive(); }
 
 private:
     std::optional<Json> own(std::optional<Json> message) const;

@@ -52,9 +52,8 @@ TEST(JobControl, RunStartsOneJobAndOnePollTimer) {
     EXPECT_EQ(job.id[12], '4');  // a version-4 UUID
     EXPECT_EQ(job.operation, "apply_plan");
     EXPECT_EQ(job.phase, "PREPARING");
-    EXPECT_EQ(job.started, h.now);
     EXPECT_EQ(job.stage, app.staging);
-    EXPECT_FALSE(job.response);
+    EXPECT_FALSE(job.run->answered());
     EXPECT_FALSE(job.committed);
     EXPECT_FALSE(job.cancel_requested);
     ASSERT_EQ(h.children.size(), 1u);
@@ -140,8 +139,7 @@ TEST(JobControl, MessageThenStillRunningWaitsForTheExit) {
     child->post(true, "done");
     app.poll();
     ASSERT_TRUE(app.job);
-    ASSERT_TRUE(app.job->response);
-    EXPECT_TRUE(app.job->response->first);
+    EXPECT_TRUE(app.job->run->answered());
     EXPECT_TRUE(app._poll_after);
     EXPECT_TRUE(h.completed.empty());
     app.poll(app.job->id);
@@ -233,7 +231,7 @@ TEST(JobControl, MessageForAnotherJobIsDropped) {
     child->message = core::Json{{"job_id", std::string(32, 'a')}, {"ok", true}, {"payload", "stranger"}};
     app.poll();
     ASSERT_TRUE(app.job);
-    EXPECT_FALSE(app.job->response);
+    EXPECT_FALSE(app.job->run->answered());
     EXPECT_TRUE(app._poll_after);
     child->post(true, "mine");
     child->end(0);
