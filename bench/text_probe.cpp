@@ -13,6 +13,7 @@
 #include "core/extraction.h"
 #include "core/files.h"
 #include "core/page_check.h"
+#include "core/records_json.h"
 #include "core/title_finding.h"
 #include "pagetext/text_operations.h"
 
@@ -35,11 +36,15 @@ std::vector<core::CheckRow> check_rows_of(const Json& records) {
     return rows;
 }
 
-std::vector<core::CheckRow> rows_of(const std::string& source) { return check_rows_of(core::read_pdf(Json(source))["rows"]); }
+core::SourceInfo read(const std::string& path) { return core::read_pdf(core::path_from_utf8(path)); }
 
-int page_count(const std::string& path) {
-    return core::read_pdf(Json(path))["pages"].get<int>();
+std::vector<core::CheckRow> rows_of(const std::string& source) {
+    std::vector<core::CheckRow> rows;
+    for (const core::BookmarkRow& row : read(source).rows) rows.push_back({row.title, row.page});
+    return rows;
 }
+
+int page_count(const std::string& path) { return read(path).pages; }
 
 Json json_file(const std::string& path) {
     std::ifstream in(path);
@@ -71,7 +76,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (args.size() == 2 && args[0] == "read") {
-            std::cout << core::read_pdf(Json(args[1])).dump(1) << '\n';
+            std::cout << core::to_json(read(args[1])).dump(1) << '\n';
             return 0;
         }
         if (args.size() == 3 && args[0] == "findings") {
