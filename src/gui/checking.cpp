@@ -248,7 +248,7 @@ QImage App::_marked(const PageRequest& request, const QImage& image) const {
     const std::optional<int> row = current_row();
     if (!result || !row || static_cast<std::size_t>(*row) >= result->size()) return image;
     const std::optional<core::PageMarks>& marks = (*result)[static_cast<std::size_t>(*row)].page_marks;
-    if (!marks || marks->page != request.page || request.sha256 != plan->value("target_sha256", std::string())) {
+    if (!marks || marks->page != request.page || request.sha256 != plan->target_sha256) {
         return image;
     }
     QImage marked = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);

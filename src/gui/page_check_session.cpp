@@ -1,7 +1,6 @@
 #include "gui/page_check_session.h"
 
 #include "core/limits.h"
-#include "core/record_fields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -196,13 +195,12 @@ std::vector<PixelBox> mark_boxes(const core::PageMarks& marks, int width, int he
     return boxes;
 }
 
-void PageCheckSession::start(const core::Json& plan) {
+void PageCheckSession::start(const core::Plan& plan) {
     check_.reset();
     result_.reset();
     pagetext::TitleCheck check = pagetext::TitleCheck::of_plan(plan);
-    const auto found = plan.find("offset");
-    offset_ = found == plan.end() ? 0 : core::fields::whole(*found, "offset", -core::MAX_PAGES, core::MAX_PAGES);
-    pages_ = core::fields::whole(plan.at("pages"), "page count", 1, core::MAX_PAGES);
+    offset_ = plan.offset;
+    pages_ = plan.pages;
     check_ = std::move(check);
 }
 

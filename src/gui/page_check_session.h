@@ -76,9 +76,9 @@ std::vector<PixelBox> mark_boxes(const core::PageMarks& marks, int width, int he
 
 class PageCheckSession {
 public:
-    // Begins the check of `plan` (a Plan record). Throws std::invalid_argument for a record it
-    // cannot check, and then holds no check.
-    void start(const core::Json& plan);
+    // Begins the check of `plan`. Throws std::invalid_argument for a plan it cannot check, and
+    // then holds no check.
+    void start(const core::Plan& plan);
     // The plan is gone, and its check with it (running or done); the kept flags stay.
     void drop();
 

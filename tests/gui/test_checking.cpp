@@ -9,6 +9,8 @@
 
 #include "core/files.h"
 #include "core/operations.h"
+#include "core/records_json.h"
+#include "core/rows.h"
 #include "pagetext/text_operations.h"
 #include "pagetext/text_protocol.h"
 #include "support/pdf_builder.h"
@@ -394,7 +396,7 @@ TEST(WindowCheck, CancelBetweenJobsKeepsThePlanAndStopsTheCheck) {
                                    Json{{"depth", 1}, {"title", "Back"}, {"page", 600}, {"color", "#000000"},
                                         {"bold", false}, {"italic", false}}});
     // The plan a preview of those rows gives, as the worker would post it.
-    const Json plan = core::build_plan(Json(target.string()), rows, Json(0));
+    const Json plan = core::to_json(core::build_plan(target, core::_validate_rows(rows), 0));
     h.dialogs->answers.push_back("/tmp/rows.csv");
     app.import_rows();
     finish_job(h, true, rows);
@@ -462,7 +464,7 @@ TEST(WindowCheck, ARefusedJobStopsTheCheckWithItsSentence) {
     finish_job(h, true, rows);
     app.target.set(text(target));
     app.preview();
-    finish_job(h, true, core::build_plan(Json(target.string()), rows, Json(0)));
+    finish_job(h, true, core::to_json(core::build_plan(target, core::_validate_rows(rows), 0)));
 
     struct Case {
         const char* name;
