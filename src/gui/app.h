@@ -15,16 +15,20 @@
 //   pages.cpp        the page panel: which pages the selected row shows, and their renders
 //   editing.cpp      editing the rows in the tree: cells, structure, colour, undo and redo
 //   checking.cpp     the page check of a plan and "Use the found pages"
+//   menus.cpp        the menu bar: every command of the window with its keys
+//   keeping.cpp      the question before rows with unsaved edits are replaced or the window closes
 
 #include "core/records_json.h"
 #include "core/rows.h"
 #include "core/values.h"
 #include "gui/dialogs.h"
+#include "gui/find_bar.h"
 #include "gui/folders.h"
 #include "gui/job.h"
 #include "gui/page_check_session.h"
 #include "gui/page_renders.h"
 #include "gui/rows_model.h"
+#include "gui/session.h"
 #include "gui/variables.h"
 #include "publication/publication.h"
 #include "worker/requests.h"
@@ -46,6 +50,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMenuBar;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
@@ -54,6 +59,7 @@ class QWidget;
 namespace ostrevane::gui {
 
 class BookmarkTree;
+class FindBar;
 class MainWindow;
 class PagePanel;
 
@@ -91,6 +97,8 @@ inline constexpr const char* PREVIEW_READY = "Preview ready. Confirm the mapping
 // Once a plan is dropped nothing may claim a ready preview any more.
 inline constexpr const char* PREVIEW_AGAIN = "The mapping changed. Preview again before saving.";
 inline constexpr const char* SAVING_CLOSE_QUESTION = "A file is being saved. Stop it and close?";
+inline constexpr const char* UNSAVED_ROWS =
+    "The bookmark rows hold edits that are in no file yet. Save them as a CSV first?";
 inline constexpr const char* HIDE_PAGES = "Hide pages";
 inline constexpr const char* SHOW_PAGES = "Show pages";
 // What a worker's result that is not the expected shape gives; a correct worker never does.
@@ -114,6 +122,17 @@ struct EditActions {
     QAction* redo = nullptr;
     QAction* new_list = nullptr;
     QMenu* menu = nullptr;
+};
+
+// The commands behind the buttons, on their keys and in the menu bar.
+struct ButtonActions {
+    QAction* open_source = nullptr;
+    QAction* open_target = nullptr;
+    QAction* export_csv = nullptr;
+    QAction* import_csv = nullptr;
+    QAction* preview = nullptr;
+    QAction* save = nullptr;
+    QAction* cancel = nullptr;
 };
 
 class App : public QObject {
@@ -265,9 +284,17 @@ public:
     // Whether close() has destroyed the window.
     bool window_destroyed() const;
     Dialogs& dialogs() { return *dialogs_; }
+    const Session& session() const { return session_; }
 
 private:
     void _invalidate();
+    // keeping.cpp: true when the rows may be replaced now; otherwise the user cancelled, or
+    // chose to save them as a CSV first and `then` waits for that save.
+    bool _may_replace_rows(Deferred then);
+    // After a job is released: runs or gives up the command that waited for it.
+    void _after_job(bool committed);
+    void _read_source(const QString& chosen);
+    void _read_csv(const QString& chosen);
     // window.cpp: the named construction steps.
     void _build_window();
     void _build_theme();
@@ -278,6 +305,13 @@ private:
     QWidget* _build_footer(QWidget* parent);
     void _connect_commands();
     void _build_shortcuts();
+    // menus.cpp: the menu bar, the one list of every command with its keys.
+    QMenuBar* _build_menu_bar();
+    void _about();
+    FindBar* _build_find(QWidget* parent);
+    // Selects the next or previous row whose title holds the find bar's text; the current row
+    // itself counts unless `again`.
+    void _find(Direction direction, bool again);
     void _cancel_command() { cancel(); }
     // The busy indicator and cursor while a job runs.
     void _set_busy(bool busy);
@@ -304,6 +338,9 @@ private:
     void _update_edit_actions();
 
     std::unique_ptr<Dialogs> dialogs_;
+    Session session_;
+    ButtonActions button_actions_;
+    FindBar* find_bar_ = nullptr;
     ChildFactory make_child_;
     Clock clock_;
     publication::RemoveName remove_stage_name_;

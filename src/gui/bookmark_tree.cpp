@@ -56,6 +56,7 @@ BookmarkTree::BookmarkTree(RowsModel* model, QWidget* parent)
         heading->resizeSection(column, FIXED_WIDTHS[column - 1]);
     }
 
+    rows_->set_view_hooks([this] { return view_state(); }, [this](const ViewState& state) { show_state(state); });
     placeholder_->hide();
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         expandAll();
@@ -94,21 +95,15 @@ void BookmarkTree::set_current_row(int position, ScrollHint hint) {
     scrollTo(index, hint);
 }
 
-void BookmarkTree::set_tab_actions(QAction* indent, QAction* outdent) {
-    indent_ = indent;
-    outdent_ = outdent;
-}
-
 bool BookmarkTree::event(QEvent* event) {
     if (event->type() == QEvent::KeyPress && state() != QAbstractItemView::EditingState) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        const bool plain = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
-        QAction* action = !plain                          ? nullptr
-                          : key->key() == Qt::Key_Tab     ? indent_
-                          : key->key() == Qt::Key_Backtab ? outdent_
-                                                          : nullptr;
-        if (action != nullptr && action->isEnabled()) {
-            action->trigger();
+        // Shift+F10 and the menu key open the context menu at the current row, as a right
+        // click there would.
+        if ((key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) ||
+            (key->key() == Qt::Key_Menu && key->modifiers() == Qt::NoModifier)) {
+            const QRect row = visualRect(currentIndex());
+            emit customContextMenuRequested(row.isValid() ? row.center() : viewport()->rect().center());
             return true;
         }
     }
@@ -149,5 +144,31 @@ void BookmarkTree::resizeEvent(QResizeEvent* event) {
 }
 
 void BookmarkTree::announce_current() { emit current_row_changed(current_row()); }
+
+ViewState BookmarkTree::view_state() const {
+    ViewState state;
+    const std::size_t count = rows_->shown().size();
+    state.expanded.assign(count, false);
+    for (std::size_t p = 0; p < count; ++p) {
+        const QModelIndex index = rows_->index_at(p);
+        if (rows_->hasChildren(index)) state.expanded[p] = isExpanded(index);
+    }
+    state.current = current_row();
+    return state;
+}
+
+void BookmarkTree::show_state(const ViewState& state) {
+    const std::size_t count = std::min(state.expanded.size(), rows_->shown().size());
+    for (std::size_t p = 0; p < count; ++p) {
+        const QModelIndex index = rows_->index_at(p);
+        // Rows that stayed keep their state; only those put back need it set.
+        if (rows_->hasChildren(index) && isExpanded(index) != state.expanded[p]) setExpanded(index, state.expanded[p]);
+    }
+    if (state.current >= 0) {
+        set_current_row(state.current);
+    } else {
+        setCurrentIndex({});
+    }
+}
 
 }  // namespace ostrevane::gui

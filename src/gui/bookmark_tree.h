@@ -4,21 +4,21 @@
 //
 // Double-click, F2 or typing on a row edits its title or page; the colour cell asks for the
 // colour dialog instead. Tab in a title's editor goes on to the same row's page, as across a
-// spreadsheet row. Tab and Shift+Tab indent and outdent the current row where that is
-// offered and otherwise move the focus on as everywhere else, so the keyboard never stays
-// trapped in the tree. The first column takes the width the three fixed columns leave, never
+// spreadsheet row; outside an editor Tab and Shift+Tab move the focus between the window's
+// controls as everywhere else, and never change the rows. Shift+F10 and the menu key open the
+// context menu at the current row. The first column takes the width the three fixed columns leave, never
 // less than its minimum and never less than the deepest row's indentation plus room for a
 // readable title (the tree then scrolls sideways); every item starts expanded.
 
 #include <QTreeView>
 
-class QAction;
 class QPushButton;
 
 namespace ostrevane::gui {
 
 class RowDelegate;
 class RowsModel;
+struct ViewState;
 
 class BookmarkTree : public QTreeView {
     Q_OBJECT
@@ -32,8 +32,6 @@ public:
     // Makes the row at `position` current and selected and scrolls it into view, by the least
     // scroll or with the row in the middle; out of range: nothing.
     void set_current_row(int position, ScrollHint hint = QAbstractItemView::EnsureVisible);
-    // What Tab and Shift+Tab trigger when enabled.
-    void set_tab_actions(QAction* indent, QAction* outdent);
     // A button in the middle of the empty tree, hidden until shown.
     QPushButton* placeholder() const { return placeholder_; }
     RowDelegate* delegate() const { return delegate_; }
@@ -54,13 +52,14 @@ protected:
 
 private:
     void announce_current();
+    // What the tree shows of the rows, and showing it again after an undo or redo.
+    ViewState view_state() const;
+    void show_state(const ViewState& state);
     // Sets the first column's least width from the deepest row on show.
     void fit_deepest();
 
     RowsModel* rows_;
     RowDelegate* delegate_;
-    QAction* indent_ = nullptr;
-    QAction* outdent_ = nullptr;
     QPushButton* placeholder_;
     int deepest_ = 1;
 };

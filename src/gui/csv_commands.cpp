@@ -46,13 +46,18 @@ void App::export_rows() {
 }
 
 void App::import_rows() {
-    if (!ready()) return;
+    if (!ready() || !_may_replace_rows({Replacing::import_csv, {}})) return;
     const QString chosen = dialogs_->open_file(root, IMPORT_TITLE, CSV_FILTER, folders_.folder(FileRole::csv_import));
     if (chosen.isEmpty()) return;
-    import_path(chosen);
+    _read_csv(chosen);
 }
 
 void App::import_path(const QString& chosen) {
+    if (!ready() || !_may_replace_rows({Replacing::import_csv, chosen.toStdString()})) return;
+    _read_csv(chosen);
+}
+
+void App::_read_csv(const QString& chosen) {
     if (!ready()) return;
     folders_.chose(FileRole::csv_import, chosen);
     // The plan is dropped as soon as a file is chosen, whatever the import's outcome.
@@ -63,6 +68,7 @@ void App::import_path(const QString& chosen) {
 
 void App::loaded(const core::Rows& received, const QString& chosen) {
     rows.load(received);
+    session_.kept(rows.list());
     rows_source.reset();
     rows_origin.set("CSV: " + QFileInfo(chosen).fileName());
     invalidate();

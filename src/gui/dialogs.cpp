@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ostrevane::gui {
 namespace {
@@ -36,7 +37,33 @@ QString QtDialogs::save_file(QWidget* owner, const QString& title, const FileFil
 bool QtDialogs::question(QWidget* owner, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, owner);
     box.setDefaultButton(QMessageBox::No);
+    job_box_ = &box;
     return box.exec() == QMessageBox::Yes;
+}
+
+void QtDialogs::job_notice(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, owner);
+    job_box_ = &box;
+    box.exec();
+}
+
+void QtDialogs::end_job_boxes() {
+    // As if closed by its window's close button: a question then answers "no".
+    if (job_box_) job_box_->done(QMessageBox::Cancel);
+    job_box_.clear();
+}
+
+UnsavedAnswer QtDialogs::unsaved_rows(QWidget* owner, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, owner);
+    QPushButton* save = box.addButton(QString::fromUtf8(SAVE_AS_CSV), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QString::fromUtf8(DISCARD), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QString::fromUtf8(CANCEL), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return UnsavedAnswer::save_csv;
+    if (box.clickedButton() == discard) return UnsavedAnswer::discard;
+    return UnsavedAnswer::cancel;
 }
 
 QString QtDialogs::color(QWidget* owner, const QString& title, const QString& initial) {

@@ -17,7 +17,8 @@
 namespace ostrevane::gui {
 namespace {
 
-constexpr const char* EDIT_TITLE = "Edit title";
+// F2 edits the cell it is pressed on, so the title's command shows the key without taking it.
+constexpr const char* EDIT_TITLE = "Edit title\tF2";
 constexpr const char* EDIT_PAGE = "Edit page";
 constexpr const char* COLOR = "Color\u2026";
 constexpr const char* BOLD = "Bold";
@@ -65,15 +66,16 @@ void App::_build_edit_actions() {
         };
     };
     a.edit_title = make(EDIT_TITLE, table, {}, edit_column(TITLE_COLUMN));
-    a.edit_page = make(EDIT_PAGE, table, {}, edit_column(PAGE_COLUMN));
-    a.color = make(COLOR, table, {}, [this] { choose_color(); });
+    a.edit_page = make(EDIT_PAGE, table, {Qt::SHIFT | Qt::Key_F2}, edit_column(PAGE_COLUMN));
+    a.color = make(COLOR, table, {Qt::CTRL | Qt::SHIFT | Qt::Key_C}, [this] { choose_color(); });
     a.bold = make(BOLD, table, {Qt::CTRL | Qt::Key_B}, [this] { toggle_bold(); });
     a.italic = make(ITALIC, table, {Qt::CTRL | Qt::Key_I}, [this] { toggle_italic(); });
     a.bold->setCheckable(true);
     a.italic->setCheckable(true);
     a.insert = make(INSERT, table, {Qt::Key_Insert, Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter},
                     [this] { insert_row(); });
-    a.add_child = make(ADD_CHILD, table, {}, [this] { add_child_row(); });
+    a.add_child = make(ADD_CHILD, table, {Qt::SHIFT | Qt::Key_Insert, Qt::CTRL | Qt::SHIFT | Qt::Key_Return},
+                       [this] { add_child_row(); });
     a.remove = make(REMOVE, table, {Qt::Key_Delete}, [this] { delete_row(); });
     a.move_up = make(MOVE_UP, table, {Qt::ALT | Qt::Key_Up}, [this] { move_row_up(); });
     a.move_down = make(MOVE_DOWN, table, {Qt::ALT | Qt::Key_Down}, [this] { move_row_down(); });
@@ -82,7 +84,6 @@ void App::_build_edit_actions() {
     a.undo = make(UNDO, root, {Qt::CTRL | Qt::Key_Z}, [this] { undo(); });
     a.redo = make(REDO, root, {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, Qt::CTRL | Qt::Key_Y}, [this] { redo(); });
     a.new_list = make(NEW_LIST, root, {Qt::CTRL | Qt::Key_N}, [this] { new_list(); });
-    table->set_tab_actions(a.indent, a.outdent);
 
     a.menu = new QMenu(table);
     const QList<QList<QAction*>> groups = {{a.edit_title, a.edit_page, a.color, a.bold, a.italic},
@@ -121,6 +122,7 @@ void App::_build_edit_actions() {
 }
 
 void App::new_list() {
+    if (!rows.editing() || !_may_replace_rows({Replacing::new_list, {}})) return;
     if (rows.apply(core::new_list(rows.list()))) table->edit(table->currentIndex());
 }
 

@@ -3,6 +3,7 @@
 // The one running file operation of the desktop application and its phases.
 
 #include "core/values.h"
+#include "gui/session.h"
 #include "worker/run.h"
 
 #include <QString>
@@ -20,14 +21,6 @@ using core::Json;
 // Milliseconds between two polls of a running job.
 inline constexpr int POLL_INTERVAL_MS = 80;
 
-inline constexpr const char* PREPARING = "PREPARING";
-inline constexpr const char* STOP_UNCONFIRMED = "STOP_UNCONFIRMED";
-inline constexpr const char* READY_TO_COMMIT = "READY_TO_COMMIT";
-inline constexpr const char* COMMITTING = "COMMITTING";
-inline constexpr const char* COMMITTED = "COMMITTED";
-inline constexpr const char* COMMITTED_WITH_WARNING = "COMMITTED_WITH_WARNING";
-inline constexpr const char* CANCELLED = "CANCELLED";
-
 // A command's completion step: receives the payload of a successful job. It may throw; job
 // control reports the failure.
 using Completion = std::function<void(const Json& payload)>;
@@ -40,7 +33,7 @@ struct Job {
     std::unique_ptr<worker::WorkerRun> run;  // the child, its channel and its time limit
     Completion done;
     std::optional<QString> stage;            // the stage file this job writes, if any
-    std::string phase = PREPARING;
+    JobPhase phase = JobPhase::preparing;
     bool committed = false;
     bool cancel_requested = false;
 };

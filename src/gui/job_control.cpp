@@ -51,7 +51,7 @@ QString listed(const std::set<QString>& paths, const QString& separator) {
 
 bool App::ready() {
     if (!job) return true;
-    dialogs_->information(root, OWNER_TITLE, JOB_RUNNING);
+    dialogs_->job_notice(root, OWNER_TITLE, JOB_RUNNING);
     return false;
 }
 
@@ -80,7 +80,7 @@ bool App::run(const std::string& operation, const Json& args, Completion done) {
 
     if (const std::optional<worker::Outcome> failed = started->run->start()) {
         if (failed->kind == worker::Outcome::Kind::stop_unconfirmed) {
-            started->phase = STOP_UNCONFIRMED;
+            started->phase = JobPhase::stop_unconfirmed;
             started->cancel_requested = true;
             status.set(START_UNCONFIRMED);
             cancel_button->setEnabled(true);
@@ -148,12 +148,12 @@ void App::poll(const std::optional<std::string>& job_id) {
     }
     if (outcome->kind == worker::Outcome::Kind::stop_unconfirmed) {
         current->cancel_requested = true;
-        current->phase = STOP_UNCONFIRMED;
+        current->phase = JobPhase::stop_unconfirmed;
         status.set(STOP_NOT_CONFIRMED);
         return;
     }
 
-    current->phase = READY_TO_COMMIT;
+    current->phase = JobPhase::ready_to_commit;
     try {
         if (outcome->ok()) {
             current->done(outcome->result);
@@ -182,6 +182,9 @@ void App::_finish(const std::shared_ptr<Job>& finished) {
     }
     job.reset();
     _restore_controls();
+    // What was asked or said about the job no longer applies.
+    dialogs_->end_job_boxes();
+    _after_job(finished->committed);
 }
 
 bool App::_stop_worker(const std::shared_ptr<Job>& stopped) { return stopped->run->cancel(); }
@@ -229,27 +232,32 @@ bool App::cancel() {
         return true;
     }
     const std::shared_ptr<Job> current = job;
-    if (current->committed || current->phase == COMMITTING) {
+    if (current->committed || current->phase == JobPhase::committing) {
         status.set(TOO_LATE);
         return false;
     }
     current->cancel_requested = true;
     _unschedule();
     if (!_stop_worker(current)) {
-        current->phase = STOP_UNCONFIRMED;
+        current->phase = JobPhase::stop_unconfirmed;
         status.set(STOP_NOT_CONFIRMED);
         return false;
     }
-    current->phase = CANCELLED;
+    current->phase = JobPhase::cancelled;
     _finish(current);
     status.set(CANCEL_DONE + _cleanup_note());
     return true;
 }
 
 void App::close() {
-    if (window_destroyed()) return;
-    // A save or an export on its way is the user's work: stopping it is asked first.
-    if (job && job->stage && !job->committed && !dialogs_->question(root, OWNER_TITLE, SAVING_CLOSE_QUESTION)) return;
+    if (window_destroyed() || !_may_replace_rows({Replacing::close, {}})) return;
+    // A save or an export on its way is the user's work: stopping it is asked first. The
+    // answer is about that job: once it has ended (the question then closes) it means nothing.
+    if (job && job->stage && !job->committed) {
+        const std::optional<std::string> asked_about = job->id;
+        const bool stop = dialogs_->question(root, OWNER_TITLE, SAVING_CLOSE_QUESTION);
+        if (!stop || !Session::still_current(asked_about, job ? std::optional(job->id) : std::nullopt)) return;
+    }
     if (!cancel()) return;
     _unschedule();
     const std::set<QString> snapshot = residual_stages;

@@ -20,13 +20,18 @@ constexpr const char* NO_BOOKMARKS = "This PDF has no bookmarks. Import a CSV to
 }  // namespace
 
 void App::open_source() {
-    if (!ready()) return;
+    if (!ready() || !_may_replace_rows({Replacing::open_source, {}})) return;
     const QString chosen = dialogs_->open_file(root, SOURCE_TITLE, PDF_FILTER, folders_.folder(FileRole::source));
     if (chosen.isEmpty()) return;
-    open_source_path(chosen);
+    _read_source(chosen);
 }
 
 void App::open_source_path(const QString& chosen) {
+    if (!ready() || !_may_replace_rows({Replacing::open_source, chosen.toStdString()})) return;
+    _read_source(chosen);
+}
+
+void App::_read_source(const QString& chosen) {
     if (!ready()) return;
     folders_.chose(FileRole::source, chosen);
     // The record is converted before anything changes: a malformed one fails the job and leaves
@@ -40,12 +45,16 @@ void App::loaded(const core::SourceInfo& data, const QString& chosen) {
 
     source_path = path_text(data.path);
     rows.load(data.rows);
+    session_.kept(rows.list());
     rows_source = PageFile{source_path.value(), data.sha256};
     rows_origin.set("Source PDF: " + name);
     source_label.set(name + " - " + QString::number(data.pages) + " pages, " + QString::number(rows.list().size()) +
                      " bookmarks");
-    target.set(chosen);
-    offset.set(QStringLiteral("0"));
+    if (session_.target_follows_source(target.get().toStdString())) {
+        target.set(chosen);
+        offset.set(QStringLiteral("0"));
+        session_.proposed_target(chosen.toStdString());
+    }
     invalidate();
     display(rows.list());
     mapping.set(SOURCE_LOADED);

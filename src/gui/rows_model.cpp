@@ -67,6 +67,8 @@ RowsModel::RowsModel(QObject* parent) : QAbstractItemModel(parent) { rebuild(); 
 void RowsModel::load(core::Rows rows) {
     beginResetModel();
     edited_ = core::EditedRows(std::move(rows));
+    view_undo_.clear();
+    view_redo_.clear();
     shown_.reset();
     same_shape_ = true;
     ++generation_;
@@ -145,24 +147,41 @@ bool RowsModel::apply(std::optional<core::RowEdit> edit) {
         return false;
     }
     const bool values = values_only(list(), *edit);
+    ViewState before = captured();
     follow([this, &edit]() -> const core::RowEdit& { return edited_.apply(std::move(*edit)); }, values);
+    view_redo_.clear();
+    view_undo_.push_back(std::move(before));
     return true;
 }
 
 bool RowsModel::undo() {
     if (!editing() || !can_undo()) return false;
-    follow([this]() -> const core::RowEdit& { return edited_.undo(); }, false);
+    // What was shown before the step is shown again; what is shown now waits for a redo.
+    view_redo_.push_back(captured());
+    const ViewState then = view_undo_.empty() ? ViewState{} : std::move(view_undo_.back());
+    if (!view_undo_.empty()) view_undo_.pop_back();
+    follow([this]() -> const core::RowEdit& { return edited_.undo(); }, false, &then);
     return true;
 }
 
 bool RowsModel::redo() {
     if (!editing() || !can_redo()) return false;
-    follow([this]() -> const core::RowEdit& { return edited_.redo(); }, false);
+    view_undo_.push_back(captured());
+    const ViewState then = view_redo_.empty() ? ViewState{} : std::move(view_redo_.back());
+    if (!view_redo_.empty()) view_redo_.pop_back();
+    follow([this]() -> const core::RowEdit& { return edited_.redo(); }, false, &then);
     return true;
 }
 
+void RowsModel::set_view_hooks(std::function<ViewState()> capture, std::function<void(const ViewState&)> restore) {
+    capture_ = std::move(capture);
+    restore_ = std::move(restore);
+}
+
+ViewState RowsModel::captured() const { return capture_ ? capture_() : ViewState{}; }
+
 template <class Change>
-void RowsModel::follow(Change change, bool values) {
+void RowsModel::follow(Change change, bool values, const ViewState* restore_to) {
     ++generation_;
     if (values && !shown_) {
         const core::RowEdit& reverse = change();
@@ -186,6 +205,11 @@ void RowsModel::follow(Change change, bool values) {
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
+    if (restore_to && restore_) {
+        restore_(*restore_to);
+        emit rows_edited(-1, static_cast<int>(reverse.at));
+        return;
+    }
     emit rows_edited(first_new(reverse), static_cast<int>(reverse.at));
 }
 

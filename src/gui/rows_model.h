@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,13 @@ inline constexpr const char* ROW_MIME_TYPE = "application/x-ostrevane-bookmark-r
 struct RowNote {
     QIcon icon;
     QString tip;
+};
+
+// What a view showed of the rows: by depth-first position, which rows were expanded, and
+// which row was current (-1 for none).
+struct ViewState {
+    std::vector<bool> expanded;
+    int current = -1;
 };
 
 class RowsModel : public QAbstractItemModel {
@@ -75,6 +83,10 @@ public:
     bool apply(std::optional<core::RowEdit> edit);
     bool undo();
     bool redo();
+    // How the view tells what it shows and shows it again. Every step of the history keeps
+    // what the view showed before it, so that undo and redo bring back the expanded rows and
+    // the current row the user saw, restored rows included.
+    void set_view_hooks(std::function<ViewState()> capture, std::function<void(const ViewState&)> restore);
     // The row gate's sentence for the cell at `index` holding `value`, or nothing when it
     // would be taken; nothing changes.
     std::optional<QString> refusal(const QModelIndex& index, const QVariant& value) const;
@@ -117,16 +129,24 @@ private:
     std::optional<core::RowEdit> cell_edit(const QModelIndex& index, const QVariant& value) const;
     // Rebuilds the parent and child tables of the shown list.
     void rebuild();
-    // Makes a change of the rows, given as a step that returns its reverse edit, and carries
-    // the tree across it: as changed values only when `values` says the shape stays.
+    // Makes a change of the rows, given as a step that returns its reverse edit.
+    // Carries the tree across it: as changed values only when `values` says the shape stays;
+    // with `restore_to`, what the view showed then is shown again.
     template <class Change>
-    void follow(Change change, bool values);
+    void follow(Change change, bool values, const ViewState* restore_to = nullptr);
+    ViewState captured() const;
 
     core::EditedRows edited_;
     std::optional<core::Rows> shown_;
     std::vector<RowNote> notes_;
     bool same_shape_ = true;  // the shown list has the rows' length and depths
     bool editing_ = true;
+    std::function<ViewState()> capture_;
+    std::function<void(const ViewState&)> restore_;
+    // What the view showed before each step that can be undone, and before each that can be
+    // redone, in the order of the history's own steps.
+    std::vector<ViewState> view_undo_;
+    std::vector<ViewState> view_redo_;
     unsigned long generation_ = 0;  // counts changes, so a stale drag finds nothing
 
     // Of the shown list, by position: the parent's position (-1 at the top level) and the

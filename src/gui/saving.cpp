@@ -82,7 +82,7 @@ void App::_publish(const QString& stage, const QString& path, const QString& kin
     }
     if (current) {
         if (current->run->alive()) throw core::PatchError(NOT_STOPPED);
-        current->phase = COMMITTING;
+        current->phase = JobPhase::committing;
     }
     status.set(QString::fromUtf8(PUBLISHING).arg(kind));
 
@@ -95,10 +95,12 @@ void App::_publish(const QString& stage, const QString& path, const QString& kin
     const bool warned = published.warning().has_value();
     if (current) {
         current->committed = true;
-        current->phase = warned ? COMMITTED_WITH_WARNING : COMMITTED;
+        current->phase = warned ? JobPhase::committed_with_warning : JobPhase::committed;
     }
     if (published.residual_stage()) residual_stages.insert(path_text(*published.residual_stage()));
     staging.reset();
+    // The rows are in a file now: a CSV of them, or a PDF made from them.
+    session_.kept(rows.list());
 
     const QString follow_up = QString::fromUtf8(kind == "PDF" ? PDF_FOLLOW_UP : CSV_FOLLOW_UP);
     QString notice = QString::fromUtf8(SAVED_NOTICE).arg(kind, path, follow_up);

@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenuBar>
 #include <QAction>
 #include <QPalette>
 #include <QProgressBar>
@@ -44,12 +45,22 @@ constexpr const char* PREVIEW_TIP = "Preview the mapping";
 constexpr const char* SAVE_TIP = "Save the new PDF";
 constexpr const char* CANCEL_TIP = "Cancel the running operation";
 constexpr const char* PREVIEW_KEYS = "F5, or Enter in the offset or target field";
+// Each command's name in the menu bar.
+constexpr const char* OPEN_SOURCE_TEXT = "&Open source PDF\u2026";
+constexpr const char* OPEN_TARGET_TEXT = "Choose &target PDF\u2026";
+constexpr const char* EXPORT_TEXT = "&Export CSV\u2026";
+constexpr const char* IMPORT_TEXT = "&Import edited CSV\u2026";
+constexpr const char* PREVIEW_TEXT = "&Preview mapping";
+constexpr const char* SAVE_TEXT = "&Save new PDF\u2026";
+constexpr const char* CANCEL_TEXT = "&Cancel operation";
 
 QFont body_font() { return QFont(window_font_family(), BODY_POINTS); }
 
 QLineEdit* read_only_field(QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setReadOnly(true);
+    // Its text can still be selected with the mouse, but Tab passes it by: nothing to type.
+    field->setFocusPolicy(Qt::ClickFocus);
     // Read-only fields sit on the window's colour so they do not invite typing.
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window).lighter(104));
@@ -124,6 +135,7 @@ void App::_build_window() {
     column->addWidget(_build_files(content));
     column->addWidget(_build_toolbar(content));
     column->addWidget(_build_tree(content), 1);
+    column->addWidget(_build_find(content));
     column->addWidget(_build_check_bar(content));
     column->addWidget(_build_footer(content));
 
@@ -131,6 +143,7 @@ void App::_build_window() {
     _build_shortcuts();
     _build_edit_actions();
     _build_check_commands();
+    outer->setMenuBar(_build_menu_bar());
 }
 
 void App::_build_theme() {
@@ -334,24 +347,32 @@ void App::_connect_commands() {
 void App::_build_shortcuts() {
     struct Key {
         QPushButton* button;
+        QAction** action;
+        const char* text;  // in the menu bar
         QKeySequence keys;
         const char* tip;
         const char* keys_text;  // when the tooltip names more than the key
         void (App::*command)();
         bool follows_button;
     };
+    ButtonActions& b = button_actions_;
     const Key keys[] = {
-        {open_source_button, QKeySequence(Qt::CTRL | Qt::Key_O), OPEN_SOURCE_TIP, nullptr, &App::open_source, false},
-        {open_target_button, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), OPEN_TARGET_TIP, nullptr, &App::open_target,
+        {open_source_button, &b.open_source, OPEN_SOURCE_TEXT, QKeySequence(Qt::CTRL | Qt::Key_O), OPEN_SOURCE_TIP,
+         nullptr, &App::open_source, false},
+        {open_target_button, &b.open_target, OPEN_TARGET_TEXT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
+         OPEN_TARGET_TIP, nullptr, &App::open_target, false},
+        {export_button, &b.export_csv, EXPORT_TEXT, QKeySequence(Qt::CTRL | Qt::Key_E), EXPORT_TIP, nullptr,
+         &App::export_rows, false},
+        {import_button, &b.import_csv, IMPORT_TEXT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), IMPORT_TIP, nullptr,
+         &App::import_rows, false},
+        {preview_button, &b.preview, PREVIEW_TEXT, QKeySequence(Qt::Key_F5), PREVIEW_TIP, PREVIEW_KEYS, &App::preview,
          false},
-        {export_button, QKeySequence(Qt::CTRL | Qt::Key_E), EXPORT_TIP, nullptr, &App::export_rows, false},
-        {import_button, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), IMPORT_TIP, nullptr, &App::import_rows, false},
-        {preview_button, QKeySequence(Qt::Key_F5), PREVIEW_TIP, PREVIEW_KEYS, &App::preview, false},
-        {save_button, QKeySequence(Qt::CTRL | Qt::Key_S), SAVE_TIP, nullptr, &App::save, true},
-        {cancel_button, QKeySequence(Qt::Key_Escape), CANCEL_TIP, "Escape", &App::_cancel_command, true},
+        {save_button, &b.save, SAVE_TEXT, QKeySequence(Qt::CTRL | Qt::Key_S), SAVE_TIP, nullptr, &App::save, true},
+        {cancel_button, &b.cancel, CANCEL_TEXT, QKeySequence(Qt::Key_Escape), CANCEL_TIP, "Escape", &App::_cancel_command,
+         true},
     };
     for (const Key& key : keys) {
-        auto* action = new QAction(root);
+        auto* action = new QAction(QString::fromUtf8(key.text), root);
         action->setShortcut(key.keys);
         action->setShortcutContext(Qt::WindowShortcut);
         root->addAction(action);
@@ -359,6 +380,7 @@ void App::_build_shortcuts() {
         if (key.follows_button) new FollowsButton(key.button, action);
         const QString named = key.keys_text ? QString::fromUtf8(key.keys_text) : key.keys.toString(QKeySequence::NativeText);
         key.button->setToolTip(QString::fromUtf8(key.tip) + " (" + named + ")");
+        *key.action = action;
     }
 }
 

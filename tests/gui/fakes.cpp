@@ -35,11 +35,41 @@ QString FakeDialogs::save_file(QWidget*, const QString& title, const gui::FileFi
     return answer();
 }
 
+void FakeDialogs::ask_about_job() {
+    job_box_open_ = true;
+    job_box_ended_ = false;
+    if (while_asked) while_asked();
+    job_box_open_ = false;
+}
+
 bool FakeDialogs::question(QWidget*, const QString& title, const QString& text) {
     questions.push_back(title + ": " + text);
-    if (replies.empty()) return true;
-    const bool reply = replies.front();
-    replies.pop_front();
+    ask_about_job();
+    bool reply = true;
+    if (!replies.empty()) {
+        reply = replies.front();
+        replies.pop_front();
+    }
+    // A question closed by its window's close button answers "no", as a real one does.
+    return reply && !job_box_ended_;
+}
+
+void FakeDialogs::job_notice(QWidget*, const QString& title, const QString& text) {
+    boxes.push_back({"information", title, text});
+    ask_about_job();
+}
+
+void FakeDialogs::end_job_boxes() {
+    if (!job_box_open_) return;
+    job_box_ended_ = true;
+    ++ended_job_boxes;
+}
+
+gui::UnsavedAnswer FakeDialogs::unsaved_rows(QWidget*, const QString& title, const QString& text) {
+    unsaved_asked.push_back(title + ": " + text);
+    if (unsaved_replies.empty()) return gui::UnsavedAnswer::discard;
+    const gui::UnsavedAnswer reply = unsaved_replies.front();
+    unsaved_replies.pop_front();
     return reply;
 }
 

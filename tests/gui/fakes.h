@@ -52,11 +52,22 @@ public:
     // Answers of the yes-or-no questions, in order; yes once they run out.
     std::deque<bool> replies;
     std::vector<QString> questions;
+    // Runs while a question or notice about a job is open, as a job's poll could meanwhile.
+    std::function<void()> while_asked;
+    // How many times the open question or notice about a job was closed because its job ended.
+    int ended_job_boxes = 0;
+
+    // Answers of the unsaved-rows question, in order; "Discard" once they run out.
+    std::deque<gui::UnsavedAnswer> unsaved_replies;
+    std::vector<QString> unsaved_asked;
 
     QString open_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& folder) override;
     QString save_file(QWidget*, const QString& title, const gui::FileFilter& filter, const QString& suffix,
                       const QString& folder, const QString& initial) override;
     bool question(QWidget*, const QString& title, const QString& text) override;
+    void job_notice(QWidget*, const QString& title, const QString& text) override;
+    void end_job_boxes() override;
+    gui::UnsavedAnswer unsaved_rows(QWidget*, const QString& title, const QString& text) override;
     QString color(QWidget*, const QString& title, const QString& initial) override;
     void error(QWidget*, const QString& title, const QString& text) override { boxes.push_back({"error", title, text}); }
     void information(QWidget*, const QString& title, const QString& text) override {
@@ -68,6 +79,10 @@ public:
 
 private:
     QString answer();
+    // Whether a question or notice about a job is open, and whether it was closed meanwhile.
+    bool job_box_open_ = false;
+    bool job_box_ended_ = false;
+    void ask_about_job();
 };
 
 // What one fake child does; the test keeps a handle and changes it while the job runs.

@@ -224,11 +224,10 @@ TEST(Structure, KeysChangeTheStructureAndTheBookmarkStaysCurrent) {
     const std::vector<StructureCase> cases = {
         {"Alt+Right indents with the descendants", 3, Qt::Key_Right, Qt::AltModifier,
          {"Summary", "-Scope", "-Method", "-Findings", "--Budget", "Appendix"}, 3},
-        {"Tab indents", 3, Qt::Key_Tab, none, {"Summary", "-Scope", "-Method", "-Findings", "--Budget", "Appendix"}, 3},
         {"Alt+Left outdents and keeps the order", 1, Qt::Key_Left, Qt::AltModifier,
          {"Summary", "Scope", "-Method", "Findings", "-Budget", "Appendix"}, 1},
-        {"Shift+Tab outdents", 1, Qt::Key_Backtab, Qt::ShiftModifier,
-         {"Summary", "Scope", "-Method", "Findings", "-Budget", "Appendix"}, 1},
+        {"Shift+Insert adds a last child", 3, Qt::Key_Insert, Qt::ShiftModifier,
+         {"Summary", "-Scope", "-Method", "Findings", "-Budget", "-Bookmark", "Appendix"}, 5},
         {"Alt+Down moves a subtree", 0, Qt::Key_Down, Qt::AltModifier,
          {"Findings", "-Budget", "Summary", "-Scope", "-Method", "Appendix"}, 2},
         {"Alt+Up moves a subtree", 3, Qt::Key_Up, Qt::AltModifier,
@@ -289,11 +288,19 @@ TEST(Structure, WhatWouldBreakTheListIsNotOffered) {
         EXPECT_EQ(c.action->isEnabled(), c.enabled);
     }
 
-    // Where Tab cannot indent, it moves the focus on as everywhere else.
-    app.table->set_current_row(0);
-    press(Qt::Key_Tab);
-    EXPECT_EQ(app.rows.list(), report());
-    EXPECT_NE(QApplication::focusWidget(), app.table);
+    // Tab never changes the rows, where an indent is offered or not: it moves the focus on
+    // as everywhere else, and Shift+Tab comes back.
+    for (const int row : {0, 3}) {
+        SCOPED_TRACE(row);
+        focus_tree(app);
+        app.table->set_current_row(row);
+        press(Qt::Key_Tab);
+        EXPECT_EQ(app.rows.list(), report());
+        EXPECT_NE(QApplication::focusWidget(), app.table);
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(app.rows.list(), report());
+        EXPECT_EQ(QApplication::focusWidget(), app.table);
+    }
 
     // The only row cannot go; no row can be added to 10,000.
     app.rows.load(outline({"Only"}));
@@ -325,9 +332,60 @@ TEST(Structure, CollapsedParentsStayCollapsedAcrossAMove) {
     EXPECT_TRUE(app.table->isExpanded(app.rows.index_at(2)));
     // A row that an indent makes a parent is opened to show its new child.
     app.table->set_current_row(4);
-    press(Qt::Key_Tab);
+    press(Qt::Key_Right, Qt::AltModifier);
     ASSERT_EQ(app.rows.list()[4].depth, 3);
     EXPECT_TRUE(app.table->isExpanded(app.rows.index_at(3)));
+}
+
+TEST(Structure, UndoAndRedoBringBackTheExpandedRowsAndTheSelection) {
+    struct Case {
+        const char* name;
+        int row;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Delete of a parent", 4, Qt::Key_Delete, Qt::NoModifier},
+        {"Ctrl+N", 4, Qt::Key_N, Qt::ControlModifier},
+        {"Alt+Right", 3, Qt::Key_Right, Qt::AltModifier},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppHarness h;
+        App& app = *h.app;
+        // A deeper outline, one parent folded shut by the user.
+        app.rows.load(outline({"Summary", "-Scope", "--Aims", "-Method", "Findings", "-Budget", "--Staff", "Appendix"}));
+        focus_tree(app);
+        app.table->collapse(app.rows.index_at(1));
+        app.table->set_current_row(c.row);
+        const std::vector<bool> expanded = {true, false, false, false, true, true, false, false};
+        const int current = app.table->current_row();
+        const auto seen = [&app] {
+            std::vector<bool> state;
+            for (std::size_t p = 0; p < app.rows.list().size(); ++p) {
+                const QModelIndex index = app.rows.index_at(p);
+                state.push_back(app.rows.hasChildren(index) && app.table->isExpanded(index));
+            }
+            return state;
+        };
+        ASSERT_EQ(seen(), expanded);
+
+        press(c.key, c.modifiers);
+        if (open_editor() != nullptr) press(Qt::Key_Escape);
+        ASSERT_NE(app.rows.list(), outline({"Summary", "-Scope", "--Aims", "-Method", "Findings", "-Budget", "--Staff",
+                                            "Appendix"}));
+        const std::vector<bool> after = seen();
+        const int current_after = app.table->current_row();
+
+        press(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(seen(), expanded);
+        EXPECT_EQ(app.table->current_row(), current);
+        EXPECT_TRUE(app.table->selectionModel()->isSelected(app.rows.index_at(static_cast<std::size_t>(current))));
+
+        press(Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_EQ(seen(), after);
+        EXPECT_EQ(app.table->current_row(), current_after);
+    }
 }
 
 TEST(Structure, TheCurrentRowIsAnnouncedByItsDepthFirstIndex) {
@@ -551,7 +609,7 @@ TEST(ContextMenu, OffersTheCommandsOnTheRowClicked) {
     EXPECT_TRUE(menu->isVisible());
     QStringList texts;
     for (QAction* action : menu->actions()) texts << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(texts, (QStringList{"Edit title", "Edit page", QString::fromUtf8("Color\u2026"), "Bold", "Italic", "-",
+    EXPECT_EQ(texts, (QStringList{"Edit title\tF2", "Edit page", QString::fromUtf8("Color\u2026"), "Bold", "Italic", "-",
                                   "Add bookmark after", "Add child bookmark", "Delete bookmark", "-", "Move up",
                                   "Move down", "Indent", "Outdent", "-", "Undo", "Redo", "-", "New bookmark list", "-",
                                   "Check pages", "Use the found pages"}));

@@ -105,7 +105,7 @@ TEST(RealEditing, AThreeLevelOutlineBuiltWithTheKeyboardAloneIsSavedExactly) {
     press(Qt::Key_Insert);
     type("Section 1.1");
     press(Qt::Key_Return);
-    press(Qt::Key_Tab);  // indent under Chapter 1
+    press(Qt::Key_Right, Qt::AltModifier);  // indent under Chapter 1
     press(Qt::Key_Return, Qt::ControlModifier);
     type("Detail 1.1.1");
     press(Qt::Key_Tab);
@@ -117,7 +117,7 @@ TEST(RealEditing, AThreeLevelOutlineBuiltWithTheKeyboardAloneIsSavedExactly) {
     press(Qt::Key_Tab);
     type("5");
     press(Qt::Key_Return);
-    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    press(Qt::Key_Left, Qt::AltModifier);
     press(Qt::Key_Left, Qt::AltModifier);
     press(Qt::Key_B, Qt::ControlModifier);
 

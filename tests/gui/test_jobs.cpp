@@ -51,7 +51,7 @@ TEST(JobControl, RunStartsOneJobAndOnePollTimer) {
     EXPECT_TRUE(QRegularExpression("^[0-9a-f]{32}$").match(QString::fromStdString(job.id)).hasMatch()) << job.id;
     EXPECT_EQ(job.id[12], '4');  // a version-4 UUID
     EXPECT_EQ(job.operation, "apply_plan");
-    EXPECT_EQ(job.phase, "PREPARING");
+    EXPECT_EQ(gui::phase_name(job.phase), "PREPARING");
     EXPECT_EQ(job.stage, app.staging);
     EXPECT_FALSE(job.run->answered());
     EXPECT_FALSE(job.committed);
@@ -326,7 +326,7 @@ TEST(JobControl, StartFailureWithUnconfirmedStopBlocksUntilCancelled) {
     child->refuses_signals = true;
     EXPECT_FALSE(h.start_job());
     ASSERT_TRUE(app.job);
-    EXPECT_EQ(app.job->phase, "STOP_UNCONFIRMED");
+    EXPECT_EQ(gui::phase_name(app.job->phase), "STOP_UNCONFIRMED");
     EXPECT_TRUE(app.job->cancel_requested);
     EXPECT_EQ(app.status.get(),
               "Worker start failed and stop is unconfirmed. New operations are blocked; temporary files are retained.");
@@ -354,7 +354,7 @@ TEST(JobControl, CancelDuringASaveRemovesTheStage) {
     EXPECT_TRUE(fs::exists(stage));
     const auto job = app.job;
     EXPECT_TRUE(app.cancel());
-    EXPECT_EQ(job->phase, "CANCELLED");
+    EXPECT_EQ(gui::phase_name(job->phase), "CANCELLED");
     EXPECT_TRUE(job->cancel_requested);
     EXPECT_EQ(h.children[0]->terminate_calls, 1);
     EXPECT_EQ(h.children[0]->kill_calls, 0);
@@ -376,7 +376,7 @@ TEST(JobControl, CancelWithoutConfirmedStopKeepsTheJob) {
     EXPECT_EQ(child->terminate_calls, 1);
     EXPECT_EQ(child->kill_calls, 1);
     ASSERT_TRUE(app.job);
-    EXPECT_EQ(app.job->phase, "STOP_UNCONFIRMED");
+    EXPECT_EQ(gui::phase_name(app.job->phase), "STOP_UNCONFIRMED");
     EXPECT_EQ(app.status.get(),
               "Worker stop is unconfirmed. Do not remove temporary files; new operations are blocked. Try Cancel again.");
     EXPECT_TRUE(app.cancel_button->isEnabled());
@@ -407,13 +407,13 @@ TEST(JobControl, CancelledWorkerFoundEndedByAPoll) {
 TEST(JobControl, CancelRefusedOncePublicationBegan) {
     AppHarness h;
     gui::App& app = *h.app;
-    for (const char* phase : {"COMMITTING", "COMMITTED"}) {
-        SCOPED_TRACE(phase);
+    for (const gui::JobPhase phase : {gui::JobPhase::committing, gui::JobPhase::committed}) {
+        SCOPED_TRACE(gui::phase_name(phase));
         if (!app.job) {
             ASSERT_TRUE(h.start_job());
         }
         app.job->phase = phase;
-        app.job->committed = std::string(phase) == "COMMITTED";
+        app.job->committed = phase == gui::JobPhase::committed;
         EXPECT_FALSE(app.cancel());
         EXPECT_TRUE(app.job);
         EXPECT_EQ(app.status.get(),
@@ -500,7 +500,7 @@ TEST(Closing, CloseRequestCancelsARunningJobFirst) {
     app.root->close();  // the window's own close request
     EXPECT_FALSE(app.window_destroyed());
     EXPECT_TRUE(app.root->isVisible());
-    EXPECT_EQ(app.job->phase, "STOP_UNCONFIRMED");
+    EXPECT_EQ(gui::phase_name(app.job->phase), "STOP_UNCONFIRMED");
 
     child->stops_on_kill = true;
     app.root->close();

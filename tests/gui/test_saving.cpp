@@ -261,7 +261,7 @@ TEST(Save, StagesBesideTheChosenFileAndPublishesOnlyACurrentFinishedJob) {
     // The child has not ended: nothing is published.
     EXPECT_PATCH_ERROR(app._publish(stage, text(chosen), "PDF", core::StageResult{}),
                        "The file worker has not stopped. Publication is postponed.");
-    EXPECT_EQ(app.job->phase, "PREPARING");
+    EXPECT_EQ(gui::phase_name(app.job->phase), "PREPARING");
 
     // Another save's stage took the place of this one while the worker ran.
     const fs::path written = dir.write(fs::path(stage.toStdString()).filename().string(), "staged bytes");
@@ -280,7 +280,7 @@ TEST(Save, StagesBesideTheChosenFileAndPublishesOnlyACurrentFinishedJob) {
     ASSERT_EQ(h.dialogs->boxes.size(), 1u);
     EXPECT_EQ(h.dialogs->boxes[0].text, "This file operation is no longer current. No file was published.");
     EXPECT_FALSE(running->committed);
-    EXPECT_EQ(running->phase, "READY_TO_COMMIT");
+    EXPECT_EQ(gui::phase_name(running->phase), "READY_TO_COMMIT");
     EXPECT_FALSE(fs::exists(chosen));
     EXPECT_FALSE(fs::exists(written));  // the job's own stage file is removed
     EXPECT_FALSE(app.last_publication);
@@ -374,7 +374,7 @@ TEST(RealSave, PublicationRefusedLeavesNothingPublished) {
     EXPECT_FALSE(app.staging);
     EXPECT_TRUE(app.residual_stages.empty());
     EXPECT_FALSE(running->committed);
-    EXPECT_EQ(running->phase, "COMMITTING");
+    EXPECT_EQ(gui::phase_name(running->phase), "COMMITTING");
     EXPECT_FALSE(app.last_publication);
     // The plan stays for another try under another name.
     EXPECT_TRUE(app.plan);
@@ -400,7 +400,7 @@ TEST(RealSave, StageNameThatCannotBeRemovedIsNamedAfterPublication) {
     EXPECT_TRUE(fs::is_regular_file(chosen));
     EXPECT_EQ(read_file(chosen), read_file(stage.toStdString()));  // one file under two names
     EXPECT_TRUE(running->committed);
-    EXPECT_EQ(running->phase, "COMMITTED_WITH_WARNING");
+    EXPECT_EQ(gui::phase_name(running->phase), "COMMITTED_WITH_WARNING");
     EXPECT_EQ(app.residual_stages, std::set<QString>{stage});
     EXPECT_FALSE(app.staging);
     ASSERT_TRUE(app.last_publication);

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -252,7 +253,11 @@ TEST(WindowLook, AreasStackInOrderAndOnlyTheTreeGrows) {
     const int note = on_window(app.note_label, w).top();
     const int save = on_window(app.save_button, w).top();
     const int status = on_window(app.status_field, w).top();
-    EXPECT_EQ(title, 14);
+    // The content's margin begins under the menu bar.
+    QMenuBar* menu_bar = w->findChild<QMenuBar*>();
+    ASSERT_NE(menu_bar, nullptr);
+    EXPECT_EQ(on_window(menu_bar, w).top(), 0);
+    EXPECT_EQ(title, menu_bar->height() + 14);
     EXPECT_EQ(on_window(app.title_label, w).left(), 14);
     EXPECT_LT(title, source);
     EXPECT_LT(source, target);

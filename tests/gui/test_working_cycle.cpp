@@ -124,7 +124,7 @@ TEST(WorkingCycle, FromSourcePdfToANewBookmarkedPdf) {
     ASSERT_TRUE(wait());
     ASSERT_TRUE(no_error());
     EXPECT_TRUE(saving->committed);
-    EXPECT_EQ(saving->phase, "COMMITTED");
+    EXPECT_EQ(gui::phase_name(saving->phase), "COMMITTED");
 
     ASSERT_EQ(dialogs.boxes.size(), 2u);
     EXPECT_EQ(dialogs.boxes[1].kind, "information");
