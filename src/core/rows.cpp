@@ -118,9 +118,7 @@ TitleFault title_fault(const std::string& title) {
     return TitleFault::none;
 }
 
-[[noreturn]] void fail(std::size_t n, const char* what) {
-    throw PatchError("Bookmark row " + std::to_string(n) + ": " + what);
-}
+[[noreturn]] void fail(std::size_t n, const char* what) { throw PatchError(row_sentence(n, what)); }
 
 // The checks of one row after its fields were found, in the gate's order.
 void check_row(std::size_t n, std::int64_t depth, int previous, std::int64_t page, std::optional<int> pages,
@@ -156,6 +154,10 @@ std::string upper(std::string s) {
 }
 
 }  // namespace
+
+std::string row_sentence(std::size_t n, std::string_view what) {
+    return "Bookmark row " + std::to_string(n) + ": " + std::string(what);
+}
 
 Rows _validate_rows(const Json& rows, std::optional<int> pages, EmptyRows empty) {
     if (!rows.is_array()) throw PatchError(ROWS_NOT_LIST);

@@ -7,6 +7,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrevane::core {
@@ -32,6 +33,9 @@ enum class EmptyRows { refuse, allow };
 inline constexpr const char* ROWS_NOT_LIST = "Bookmarks must be supplied as a list of rows.";
 inline constexpr const char* ROW_COUNT = "Provide 1 to 10,000 bookmarks; an empty replacement is refused.";
 inline constexpr const char* ROW_PAGE = "page is outside the physical PDF page range.";
+
+// "Bookmark row N: " + what: the form of every sentence about one row (N counted from 1).
+std::string row_sentence(std::size_t n, std::string_view what);
 
 // Tests every row in order and returns fresh, normalised rows; fails with the first failing
 // row's sentence, "Bookmark row N: ...". `pages`, when given, bounds every page.

@@ -18,6 +18,9 @@
 namespace ostrevane::gui {
 namespace {
 
+constexpr const char* DROP_ONE = "Drop one file at a time: a PDF or a bookmark CSV. Nothing was opened.";
+constexpr const char* DROP_KIND = "Only a PDF or a bookmark CSV (.pdf, .csv) can be dropped here. Nothing was opened.";
+
 double monotonic_seconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -118,7 +121,10 @@ void App::_set_busy(bool busy) {
 }
 
 void App::drop_files(const QStringList& paths, QWidget* under) {
-    if (paths.size() != 1) return;
+    if (paths.size() != 1) {
+        status.set(DROP_ONE);
+        return;
+    }
     const QString& path = paths.front();
     auto within = [under](const QWidget* widget) {
         for (const QWidget* w = under; w; w = w->parentWidget()) {
@@ -136,6 +142,8 @@ void App::drop_files(const QStringList& paths, QWidget* under) {
         } else {
             open_source_path(path);
         }
+    } else {
+        status.set(DROP_KIND);
     }
 }
 

@@ -18,7 +18,9 @@ QSize initial_size(QSize available) {
     return {std::min(1060, available.width() - 40), std::min(750, available.height() - 100)};
 }
 
-QSize minimum_size(QSize available) { return MINIMUM_SIZE.boundedTo(available); }
+QSize minimum_size(QSize available) {
+    return MINIMUM_SIZE.boundedTo(QSize(available.width(), available.height() - TITLE_BAR_ALLOWANCE));
+}
 
 int wrap_width(int footer_width) { return std::max(200, footer_width - 8); }
 

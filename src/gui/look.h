@@ -27,7 +27,11 @@ QString window_title();
 // The first size of the window on a screen whose available area has the given size.
 QSize initial_size(QSize available);
 
-// The least size of the window: MINIMUM_SIZE, or the available area where that is smaller.
+// Room kept for the window's title bar, which the window's own size does not count.
+inline constexpr int TITLE_BAR_ALLOWANCE = 40;
+
+// The least size of the window: MINIMUM_SIZE, or the available area less the title bar where
+// that is smaller, so that the whole window with its frame fits the screen.
 QSize minimum_size(QSize available);
 
 // Wrap width of the footer's texts for a footer of the given width.

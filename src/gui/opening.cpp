@@ -15,7 +15,7 @@ constexpr const char* SOURCE_TITLE = "PDF containing the bookmarks";
 constexpr const char* TARGET_TITLE = "Target PDF (original stays unchanged)";
 constexpr const char* SOURCE_LOADED = "Source bookmarks loaded. Export CSV to edit, or choose a revised target PDF.";
 constexpr const char* LOADED = "Loaded locally.";
-constexpr const char* NO_BOOKMARKS = "This PDF has no bookmarks. Import a CSV to add them.";
+constexpr const char* NO_BOOKMARKS = "This PDF has no bookmarks. Import a CSV or press Ctrl+N to add them.";
 
 }  // namespace
 

@@ -38,6 +38,8 @@ bool App::select_named_row(const QString& text) {
     const int number = match.captured(1).toInt();
     if (number < 1 || number > static_cast<int>(rows.shown().size())) return false;
     select_row(number - 1);
+    // So that F2 edits the row named at once.
+    table->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -24,6 +24,11 @@ core::Plan received_plan(const Json& received) {
 
 void App::preview() {
     if (!ready()) return;
+    // Without a target there is nothing to preview against: it is asked for first.
+    if (target.get().trimmed().isEmpty()) {
+        open_target();
+        if (target.get().trimmed().isEmpty()) return;
+    }
     invalidate();
     std::int64_t shift = 0;
     try {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QMimeData>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <limits>
@@ -50,6 +51,13 @@ bool values_only(const core::Rows& rows, const core::RowEdit& edit) {
 bool same_shape(const core::Rows& a, const core::Rows& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const core::BookmarkRow& x, const core::BookmarkRow& y) { return x.depth == y.depth; });
+}
+
+constexpr const char* PAGE_NOT_WHOLE = "page must be a whole number, for example 12.";
+
+bool whole_number(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^\\s*[+-]?[0-9]+\\s*$"));
+    return whole.match(text).hasMatch();
 }
 
 // A typed page: a whole number, or 0 (which the row gate refuses as a page) for anything else.
@@ -235,7 +243,14 @@ std::optional<core::RowEdit> RowsModel::cell_edit(const QModelIndex& index, cons
     return core::replace_row(list(), row_at, std::move(row));
 }
 
+std::optional<QString> RowsModel::typed_refusal(const QModelIndex& index, const QVariant& value) const {
+    const int at = position(index);
+    if (at < 0 || index.column() != PAGE_COLUMN || whole_number(value.toString())) return std::nullopt;
+    return QString::fromStdString(core::row_sentence(static_cast<std::size_t>(at) + 1, PAGE_NOT_WHOLE));
+}
+
 std::optional<QString> RowsModel::refusal(const QModelIndex& index, const QVariant& value) const {
+    if (auto typed = typed_refusal(index, value)) return typed;
     auto edit = cell_edit(index, value);
     if (!edit) return std::nullopt;
     try {
@@ -371,6 +386,10 @@ Qt::ItemFlags RowsModel::flags(const QModelIndex& index) const {
 
 bool RowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !editing()) return false;
+    if (auto typed = typed_refusal(index, value)) {
+        emit refused(*typed);
+        return false;
+    }
     auto edit = cell_edit(index, value);
     if (!edit) return false;
     // An editor closed on the value it opened with changes nothing and is no edit.

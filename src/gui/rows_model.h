@@ -90,6 +90,9 @@ public:
     // The row gate's sentence for the cell at `index` holding `value`, or nothing when it
     // would be taken; nothing changes.
     std::optional<QString> refusal(const QModelIndex& index, const QVariant& value) const;
+    // The sentence for typed text that is no value of its column at all (a page that is not a
+    // whole number), before the row gate is asked.
+    std::optional<QString> typed_refusal(const QModelIndex& index, const QVariant& value) const;
 
     // ---- Qt's item-model interface ----
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;

@@ -109,6 +109,9 @@ void App::_publish(const QString& stage, const QString& path, const QString& kin
         notice += STAGE_REMAINS + path_text(*published.residual_stage()) + "\n" +
                   QString::fromStdString(*published.warning());
     }
+    // The work is done: nothing runs and nothing can be cancelled while the notice is read.
+    _set_busy(false);
+    cancel_button->setEnabled(false);
     try {
         if (warned) {
             dialogs_->warning(root, kind + QString::fromUtf8(WARNING_TITLE), notice);

@@ -52,6 +52,8 @@ public:
     // Answers of the yes-or-no questions, in order; yes once they run out.
     std::deque<bool> replies;
     std::vector<QString> questions;
+    // Runs while an information box is open, so a test can look at the window behind it.
+    std::function<void()> while_informing;
     // Runs while a question or notice about a job is open, as a job's poll could meanwhile.
     std::function<void()> while_asked;
     // How many times the open question or notice about a job was closed because its job ended.
@@ -72,6 +74,7 @@ public:
     void error(QWidget*, const QString& title, const QString& text) override { boxes.push_back({"error", title, text}); }
     void information(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({"information", title, text});
+        if (while_informing) while_informing();
     }
     void warning(QWidget*, const QString& title, const QString& text) override {
         boxes.push_back({"warning", title, text});

@@ -86,7 +86,7 @@ TEST(RealEditing, AThreeLevelOutlineBuiltWithTheKeyboardAloneIsSavedExactly) {
     ASSERT_TRUE(wait_for_job(app));
     ASSERT_TRUE(no_error(*h.dialogs));
     ASSERT_TRUE(app.rows.list().empty());
-    EXPECT_EQ(app.status.get(), "This PDF has no bookmarks. Import a CSV to add them.");
+    EXPECT_EQ(app.status.get(), "This PDF has no bookmarks. Import a CSV or press Ctrl+N to add them.");
 
     focus_tree(app);
     // A new list: one row whose title editor is open.

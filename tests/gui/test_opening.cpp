@@ -99,7 +99,7 @@ TEST(OpenSource, PdfWithoutBookmarks) {
     EXPECT_TRUE(app.rows.list().empty());
     EXPECT_EQ(app.table->model()->rowCount(), 0);
     EXPECT_EQ(app.source_label.get(), "plain.pdf - 3 pages, 0 bookmarks");
-    EXPECT_EQ(app.status.get(), "This PDF has no bookmarks. Import a CSV to add them.");
+    EXPECT_EQ(app.status.get(), "This PDF has no bookmarks. Import a CSV or press Ctrl+N to add them.");
 }
 
 TEST(OpenSource, RefusedPdfKeepsEverythingIncludingThePlan) {

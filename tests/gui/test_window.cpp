@@ -63,9 +63,10 @@ TEST(WindowLook, InitialSizeFollowsTheScreen) {
         EXPECT_EQ(gui::initial_size(c.screen), c.window);
         EXPECT_EQ(gui::minimum_size(c.screen), QSize(760, 520));
     }
-    // 1600 x 1000 at scale factor 2 less a task bar: the minimum shrinks to what is there.
-    EXPECT_EQ(gui::minimum_size({800, 470}), QSize(760, 470));
-    EXPECT_EQ(gui::minimum_size({700, 400}), QSize(700, 400));
+    // 1600 x 1000 at scale factor 2 less a task bar: the minimum shrinks to what is there,
+    // with room for the title bar.
+    EXPECT_EQ(gui::minimum_size({800, 470}), QSize(760, 430));
+    EXPECT_EQ(gui::minimum_size({700, 400}), QSize(700, 360));
     AppHarness h;
     EXPECT_EQ(h.app->root->size(), gui::initial_size(h.app->root->screen()->availableGeometry().size()));
 }
