@@ -115,6 +115,88 @@ std::optional<RowEdit> move_subtree(const Rows& rows, std::size_t row, std::size
 
 RowEdit new_list(const Rows& rows) { return {0, rows.size(), {new_row(1, 1)}, {NEW_ROW}}; }
 
+namespace {
+
+// One edit from `rows` to `after`, the same rows with other values: the stretch between the
+// first and the last row that differ, each row continuing itself.
+std::optional<RowEdit> values_edit(const Rows& rows, const Rows& after) {
+    std::size_t first = 0;
+    while (first < rows.size() && rows[first] == after[first]) ++first;
+    if (first == rows.size()) return std::nullopt;
+    std::size_t end = rows.size();
+    while (end > first && rows[end - 1] == after[end - 1]) --end;
+    RowEdit edit;
+    edit.at = first;
+    edit.removed = end - first;
+    edit.inserted.assign(after.begin() + static_cast<std::ptrdiff_t>(first), after.begin() + static_cast<std::ptrdiff_t>(end));
+    for (std::size_t k = 0; k < edit.removed; ++k) edit.origins.push_back(k);
+    return edit;
+}
+
+// The chosen rows that no other chosen row holds in its subtree, in ascending order.
+std::vector<std::size_t> chosen_roots(const Rows& rows, const std::vector<std::size_t>& chosen) {
+    std::vector<std::size_t> roots;
+    std::size_t covered = 0;  // one past the last row held by a root so far
+    for (std::size_t p : chosen) {
+        if (p >= rows.size() || (!roots.empty() && p < covered)) continue;
+        roots.push_back(p);
+        covered = subtree_end(rows, p);
+    }
+    return roots;
+}
+
+// Each root shifted by `step` on a copy, in the order given, where the step is offered then.
+template <class Roots>
+std::optional<RowEdit> shifted(const Rows& rows, const Roots& roots, std::optional<RowEdit> (*step)(const Rows&, std::size_t)) {
+    Rows after = rows;
+    for (std::size_t p : roots) {
+        std::optional<RowEdit> one = step(after, p);
+        if (acceptable(after, one)) apply(after, std::move(*one));
+    }
+    return values_edit(rows, after);
+}
+
+}  // namespace
+
+std::optional<RowEdit> change_rows(const Rows& rows, const std::vector<std::size_t>& chosen,
+                                   const std::function<void(BookmarkRow&)>& change) {
+    Rows after = rows;
+    for (std::size_t p : chosen) {
+        if (p < after.size()) change(after[p]);
+    }
+    return values_edit(rows, after);
+}
+
+std::optional<RowEdit> indent_rows(const Rows& rows, const std::vector<std::size_t>& chosen) {
+    return shifted(rows, chosen_roots(rows, chosen), indent);
+}
+
+std::optional<RowEdit> outdent_rows(const Rows& rows, const std::vector<std::size_t>& chosen) {
+    const std::vector<std::size_t> roots = chosen_roots(rows, chosen);
+    return shifted(rows, std::vector<std::size_t>(roots.rbegin(), roots.rend()), outdent);
+}
+
+std::optional<RowEdit> remove_rows(const Rows& rows, const std::vector<std::size_t>& chosen) {
+    const std::vector<std::size_t> roots = chosen_roots(rows, chosen);
+    if (roots.empty()) return std::nullopt;
+    RowEdit edit;
+    edit.at = roots.front();
+    const std::size_t end = subtree_end(rows, roots.back());
+    edit.removed = end - edit.at;
+    std::size_t next_root = 0;
+    for (std::size_t p = edit.at; p < end;) {
+        if (next_root < roots.size() && roots[next_root] == p) {
+            p = subtree_end(rows, p);
+            ++next_root;
+            continue;
+        }
+        edit.inserted.push_back(rows[p]);
+        edit.origins.push_back(p - edit.at);
+        ++p;
+    }
+    return edit;
+}
+
 void judge(const Rows& rows, RowEdit& edit, EmptyRows empty) {
     if (edit.at > rows.size() || edit.removed > rows.size() - edit.at || edit.origins.size() != edit.inserted.size()) {
         throw std::invalid_argument("row edit outside its list");

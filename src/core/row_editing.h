@@ -10,6 +10,7 @@
 #include "core/rows.h"
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -61,6 +62,19 @@ std::optional<RowEdit> move_down(const Rows& rows, std::size_t row);
 std::optional<RowEdit> move_subtree(const Rows& rows, std::size_t row, std::size_t to, int depth);
 // Every row replaced by one new row on page 1.
 RowEdit new_list(const Rows& rows);
+
+// Edits of several rows as one step, for rows chosen together; `chosen` holds positions in
+// ascending order. A chosen row inside the subtree of another chosen row goes with that one.
+// Each gives nothing when no row would change.
+// The chosen rows, each changed by `change`.
+std::optional<RowEdit> change_rows(const Rows& rows, const std::vector<std::size_t>& chosen,
+                                   const std::function<void(BookmarkRow&)>& change);
+// The chosen rows with their descendants indented (or outdented) one level, each where that is
+// offered; indents go top down and outdents bottom up, so that chosen siblings stay siblings.
+std::optional<RowEdit> indent_rows(const Rows& rows, const std::vector<std::size_t>& chosen);
+std::optional<RowEdit> outdent_rows(const Rows& rows, const std::vector<std::size_t>& chosen);
+// The chosen rows with their descendants, gone.
+std::optional<RowEdit> remove_rows(const Rows& rows, const std::vector<std::size_t>& chosen);
 
 // Throws the row gate's PatchError when the list `edit` gives would not pass it. The rows it
 // inserts are normalised as the gate returns them (colours in upper case). An empty result is

@@ -44,6 +44,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -333,6 +334,11 @@ private:
     void _build_edit_actions();
     void _edit_current(std::optional<core::RowEdit> (*make)(const core::Rows&, std::size_t), bool open_title);
     void _restyle_current(bool core::BookmarkRow::*style);
+    // The rows the tree's commands act on: the selected rows, or the current row alone.
+    std::vector<std::size_t> _chosen_rows() const;
+    // With several rows chosen, `many` as one edit; otherwise `one` on the current row.
+    void _edit_chosen(std::optional<core::RowEdit> (*many)(const core::Rows&, const std::vector<std::size_t>&),
+                      std::optional<core::RowEdit> (*one)(const core::Rows&, std::size_t));
     void _rows_edited(int first_new, int at);
     void _typed(const std::optional<QString>& sentence);
     void _update_edit_actions();

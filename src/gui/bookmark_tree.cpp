@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -28,7 +29,9 @@ constexpr int TITLE_ROOM = 240;
 BookmarkTree::BookmarkTree(RowsModel* model, QWidget* parent)
     : QTreeView(parent), rows_(model), delegate_(new RowDelegate(this)), placeholder_(new QPushButton(viewport())) {
     setModel(model);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several rows can be chosen together (Ctrl+click, Shift+click, Shift+arrows) for the
+    // commands that act on all of them as one edit.
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformRowHeights(true);
     setItemDelegate(delegate_);
@@ -77,6 +80,12 @@ void BookmarkTree::fit_first_column() {
     header()->resizeSection(TITLE_COLUMN, std::max({FIRST_COLUMN_MINIMUM, readable, viewport()->width() - fixed}));
 }
 
+int BookmarkTree::full_width() const {
+    int fixed = 0;
+    for (int width : FIXED_WIDTHS) fixed += width;
+    return FIRST_COLUMN_MINIMUM + fixed + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+}
+
 void BookmarkTree::fit_deepest() {
     int deepest = 1;
     for (const auto& row : rows_->shown()) deepest = std::max(deepest, row.depth);
@@ -86,6 +95,16 @@ void BookmarkTree::fit_deepest() {
 }
 
 int BookmarkTree::current_row() const { return rows_->position(currentIndex()); }
+
+std::vector<std::size_t> BookmarkTree::selected_rows() const {
+    std::vector<std::size_t> chosen;
+    for (const QModelIndex& index : selectionModel()->selectedRows()) {
+        const int at = rows_->position(index);
+        if (at >= 0) chosen.push_back(static_cast<std::size_t>(at));
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
 
 void BookmarkTree::set_current_row(int position, ScrollHint hint) {
     if (position < 0) return;

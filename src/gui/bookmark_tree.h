@@ -12,6 +12,9 @@
 
 #include <QTreeView>
 
+#include <cstddef>
+#include <vector>
+
 class QPushButton;
 
 namespace ostrevane::gui {
@@ -26,9 +29,13 @@ public:
     BookmarkTree(RowsModel* model, QWidget* parent);
     using QTreeView::edit;
     void fit_first_column();
+    // The width that shows every column, the first at its least width, with the scroll bar.
+    int full_width() const;
 
     // The current row's depth-first position in the shown list, or -1.
     int current_row() const;
+    // The depth-first positions of the selected rows, in ascending order.
+    std::vector<std::size_t> selected_rows() const;
     // Makes the row at `position` current and selected and scrolls it into view, by the least
     // scroll or with the row in the middle; out of range: nothing.
     void set_current_row(int position, ScrollHint hint = QAbstractItemView::EnsureVisible);

@@ -8,6 +8,7 @@
 #include "gui/row_delegate.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 
@@ -42,6 +43,7 @@ constexpr const char* MADE_HERE = "Made in window";
 constexpr const char* MADE_HERE_MAPPING = "Rows made in the window. Choose a target PDF and preview before saving.";
 
 using Make = std::optional<core::RowEdit> (*)(const core::Rows&, std::size_t);
+using MakeMany = std::optional<core::RowEdit> (*)(const core::Rows&, const std::vector<std::size_t>&);
 
 }  // namespace
 
@@ -103,6 +105,7 @@ void App::_build_edit_actions() {
     table->placeholder()->setText(QString::fromUtf8(NEW_LIST));
     connect(table->placeholder(), &QPushButton::clicked, this, [this] { new_list(); });
     connect(table, &BookmarkTree::current_row_changed, this, [this] { _update_edit_actions(); });
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _update_edit_actions(); });
     connect(table, &BookmarkTree::color_requested, this, [this] { choose_color(); });
     connect(&rows, &RowsModel::rows_edited, this, &App::_rows_edited);
     connect(&rows, &RowsModel::rows_loaded, this, [this] {
@@ -135,11 +138,11 @@ void App::insert_row() {
 }
 
 void App::add_child_row() { _edit_current(core::add_child, true); }
-void App::delete_row() { _edit_current(core::remove_subtree, false); }
+void App::delete_row() { _edit_chosen(core::remove_rows, core::remove_subtree); }
 void App::move_row_up() { _edit_current(core::move_up, false); }
 void App::move_row_down() { _edit_current(core::move_down, false); }
-void App::indent_row() { _edit_current(core::indent, false); }
-void App::outdent_row() { _edit_current(core::outdent, false); }
+void App::indent_row() { _edit_chosen(core::indent_rows, core::indent); }
+void App::outdent_row() { _edit_chosen(core::outdent_rows, core::outdent); }
 void App::toggle_bold() { _restyle_current(&core::BookmarkRow::bold); }
 void App::toggle_italic() { _restyle_current(&core::BookmarkRow::italic); }
 
@@ -147,12 +150,32 @@ void App::choose_color() {
     const int current = table->current_row();
     if (current < 0 || !rows.editing()) return;
     const auto at = static_cast<std::size_t>(current);
+    const std::vector<std::size_t> chosen_rows = _chosen_rows();
     const QString chosen = dialogs_->color(root, COLOR_TITLE, QString::fromStdString(rows.list()[at].color));
     // The dialog is modal, but a job's poll may have run meanwhile: look again.
-    if (chosen.isEmpty() || !rows.editing() || at >= rows.list().size()) return;
-    core::BookmarkRow row = rows.list()[at];
-    row.color = chosen.toStdString();
-    if (row != rows.list()[at]) rows.apply(core::replace_row(rows.list(), at, std::move(row)));
+    if (chosen.isEmpty() || !rows.editing() || at >= rows.list().size() || _chosen_rows() != chosen_rows) return;
+    const std::string color = chosen.toStdString();
+    rows.apply(core::change_rows(rows.list(), chosen_rows, [&color](core::BookmarkRow& row) { row.color = color; }));
+}
+
+std::vector<std::size_t> App::_chosen_rows() const {
+    std::vector<std::size_t> chosen = table->selected_rows();
+    const int current = table->current_row();
+    // One row chosen is the current row, whether or not it shows as selected.
+    if (chosen.size() <= 1) {
+        chosen.clear();
+        if (current >= 0) chosen.push_back(static_cast<std::size_t>(current));
+    }
+    return chosen;
+}
+
+void App::_edit_chosen(MakeMany many, Make one) {
+    const std::vector<std::size_t> chosen = _chosen_rows();
+    if (chosen.size() <= 1) {
+        _edit_current(one, false);
+        return;
+    }
+    if (rows.offers(many(rows.list(), chosen))) rows.apply(many(rows.list(), chosen));
 }
 
 void App::undo() { rows.undo(); }
@@ -167,11 +190,11 @@ void App::_edit_current(Make make, bool open_title) {
 }
 
 void App::_restyle_current(bool core::BookmarkRow::*style) {
-    const int current = table->current_row();
-    if (current < 0 || !rows.editing()) return;
-    core::BookmarkRow row = rows.list()[static_cast<std::size_t>(current)];
-    row.*style = !(row.*style);
-    rows.apply(core::replace_row(rows.list(), static_cast<std::size_t>(current), std::move(row)));
+    const std::vector<std::size_t> chosen = _chosen_rows();
+    if (chosen.empty() || !rows.editing()) return;
+    // On when any chosen row lacks it, off when all have it, as a text editor's bold button.
+    const bool all = std::all_of(chosen.begin(), chosen.end(), [&](std::size_t p) { return rows.list()[p].*style; });
+    rows.apply(core::change_rows(rows.list(), chosen, [style, all](core::BookmarkRow& row) { row.*style = !all; }));
 }
 
 void App::_rows_edited(int first_new, int at) {
@@ -219,17 +242,24 @@ void App::_update_edit_actions() {
     const bool at_row = editing && current >= 0 && static_cast<std::size_t>(current) < list.size();
     const auto at = static_cast<std::size_t>(std::max(current, 0));
     const auto offered = [&](Make make) { return at_row && rows.offers(make(list, at)); };
+    // Several rows chosen: the commands that act on all of them are offered for all of them.
+    const std::vector<std::size_t> chosen = at_row ? _chosen_rows() : std::vector<std::size_t>{};
+    const bool several = chosen.size() > 1;
+    const auto offered_all = [&](MakeMany many, Make one) { return several ? rows.offers(many(list, chosen)) : offered(one); };
+    const auto all = [&](bool core::BookmarkRow::*style) {
+        return at_row && std::all_of(chosen.begin(), chosen.end(), [&](std::size_t p) { return list[p].*style; });
+    };
     EditActions& a = edit_actions;
     for (QAction* action : {a.edit_title, a.edit_page, a.color, a.bold, a.italic}) action->setEnabled(at_row);
-    a.bold->setChecked(at_row && list[at].bold);
-    a.italic->setChecked(at_row && list[at].italic);
+    a.bold->setChecked(all(&core::BookmarkRow::bold));
+    a.italic->setChecked(all(&core::BookmarkRow::italic));
     a.insert->setEnabled(editing && (list.empty() || offered(core::insert_after)));
     a.add_child->setEnabled(offered(core::add_child));
-    a.remove->setEnabled(offered(core::remove_subtree));
+    a.remove->setEnabled(offered_all(core::remove_rows, core::remove_subtree));
     a.move_up->setEnabled(offered(core::move_up));
     a.move_down->setEnabled(offered(core::move_down));
-    a.indent->setEnabled(offered(core::indent));
-    a.outdent->setEnabled(offered(core::outdent));
+    a.indent->setEnabled(offered_all(core::indent_rows, core::indent));
+    a.outdent->setEnabled(offered_all(core::outdent_rows, core::outdent));
     a.undo->setEnabled(editing && rows.can_undo());
     a.redo->setEnabled(editing && rows.can_redo());
     a.new_list->setEnabled(editing);

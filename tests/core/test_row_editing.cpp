@@ -230,3 +230,54 @@ TEST(RowEditing, HistoryGoesBackToTheRowsAsGivenAndANewEditEndsRedo) {
     while (edited.can_redo()) edited.redo();
     EXPECT_EQ(shape(edited.rows()), (std::vector<std::string>{"C", "Bookmark", "A", "-B"}));
 }
+
+namespace {
+
+TEST(RowEditing, SeveralChosenRowsChangeAsOneEdit) {
+    const Rows rows = outline({"A", "-B", "-C", "--D", "-E", "F", "-G"});
+    using Many = std::function<std::optional<RowEdit>(const Rows&, const std::vector<std::size_t>&)>;
+    const Many bold = [](const Rows& r, const std::vector<std::size_t>& chosen) {
+        return change_rows(r, chosen, [](BookmarkRow& row) { row.bold = true; });
+    };
+    struct Case {
+        const char* name;
+        Many make;
+        std::vector<std::size_t> chosen;
+        std::vector<std::string> expected;  // empty: no edit
+    };
+    const std::vector<Case> cases = {
+        {"siblings indented stay siblings", indent_rows, {2, 4}, {"A", "-B", "--C", "---D", "--E", "F", "-G"}},
+        {"siblings outdented stay siblings", outdent_rows, {1, 2}, {"A", "B", "C", "-D", "-E", "F", "-G"}},
+        {"a chosen child goes with its chosen parent", indent_rows, {2, 3}, {"A", "-B", "--C", "---D", "-E", "F", "-G"}},
+        {"where an indent is not offered the others still go", indent_rows, {0, 5},
+         {"A", "-B", "-C", "--D", "-E", "-F", "--G"}},
+        {"no chosen row can be indented", indent_rows, {0, 6}, {}},
+        {"subtrees deleted together", remove_rows, {2, 5}, {"A", "-B", "-E"}},
+        {"a chosen child inside a deleted parent", remove_rows, {2, 3, 6}, {"A", "-B", "-E", "F"}},
+        {"bold on every chosen row", bold, {1, 5}, {"A", "-B", "-C", "--D", "-E", "F", "-G"}},
+        {"nothing to outdent", outdent_rows, {0, 5}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<RowEdit> edit = c.make(rows, c.chosen);
+        if (c.expected.empty()) {
+            EXPECT_FALSE(edit.has_value());
+            continue;
+        }
+        ASSERT_TRUE(edit.has_value());
+        const Rows after = spliced(rows, *edit);
+        EXPECT_EQ(shape(after), c.expected);
+        EXPECT_EQ(gate_verdict(after), "");
+        ASSERT_EQ(edit->origins.size(), edit->inserted.size());
+    }
+    // The bold case changed exactly the chosen rows, each continuing itself.
+    const std::optional<RowEdit> styled = bold(rows, {1, 5});
+    ASSERT_TRUE(styled);
+    EXPECT_EQ(styled->at, 1u);
+    EXPECT_EQ(styled->removed, 5u);
+    EXPECT_EQ(styled->origins, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    const Rows after = spliced(rows, *styled);
+    for (std::size_t p = 0; p < after.size(); ++p) EXPECT_EQ(after[p].bold, p == 1 || p == 5) << p;
+}
+
+}  // namespace

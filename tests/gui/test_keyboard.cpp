@@ -244,5 +244,55 @@ TEST(Find, CtrlFFindsTitlesInFoldedRowsWithNextAndPrevious) {
                                                                 "-Budget", "Appendix"}));
 }
 
+void ctrl_click(App& app, int position) {
+    const QRect rect = app.table->visualRect(app.rows.index_at(static_cast<std::size_t>(position)));
+    QTest::mouseClick(app.table->viewport(), Qt::LeftButton, Qt::ControlModifier, rect.center());
+}
+
+TEST(SeveralRows, ChosenTogetherTheyChangeAsOneUndoableEdit) {
+    AppHarness h;
+    App& app = *h.app;
+    const core::Rows loaded = outline({"Summary", "-Scope", "-Method", "Findings", "-Budget", "Appendix"});
+    app.rows.load(loaded);
+    focus_tree(app);
+    app.table->set_current_row(1);
+    ctrl_click(app, 4);
+    ASSERT_EQ(app.table->selected_rows(), (std::vector<std::size_t>{1, 4}));
+
+    press(Qt::Key_B, Qt::ControlModifier);
+    press(Qt::Key_I, Qt::ControlModifier);
+    for (std::size_t p = 0; p < loaded.size(); ++p) {
+        EXPECT_EQ(app.rows.list()[p].bold, p == 1 || p == 4) << p;
+        EXPECT_EQ(app.rows.list()[p].italic, p == 1 || p == 4) << p;
+    }
+    EXPECT_TRUE(app.edit_actions.bold->isChecked());
+    h.dialogs->colors.push_back("#C00000");
+    press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(app.rows.list()[1].color, "#C00000");
+    EXPECT_EQ(app.rows.list()[4].color, "#C00000");
+    EXPECT_EQ(app.rows.list()[0].color, "#000000");
+
+    // Indent and outdent each chosen row.
+    press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(shape(app.rows.list()), (std::vector<std::string>{"Summary", "Scope", "-Method", "Findings", "Budget",
+                                                                "Appendix"}));
+    press(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(shape(app.rows.list()), (std::vector<std::string>{"Summary", "-Scope", "-Method", "Findings", "-Budget",
+                                                                "Appendix"}));
+    // Each command was one step: five undos give the rows as loaded.
+    for (int k = 0; k < 5; ++k) press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(app.rows.list(), loaded);
+
+    // Shift+Down chooses a run of rows; Delete removes them together, and one undo brings
+    // them back.
+    app.table->set_current_row(1);
+    press(Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(app.table->selected_rows(), (std::vector<std::size_t>{1, 2}));
+    press(Qt::Key_Delete);
+    EXPECT_EQ(shape(app.rows.list()), (std::vector<std::string>{"Summary", "Findings", "-Budget", "Appendix"}));
+    press(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(app.rows.list(), loaded);
+}
+
 }  // namespace
 }  // namespace ostrevane::testing
