@@ -5,9 +5,9 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScrollBar>
 
 #include <algorithm>
 
@@ -80,12 +80,6 @@ void BookmarkTree::fit_first_column() {
     header()->resizeSection(TITLE_COLUMN, std::max({FIRST_COLUMN_MINIMUM, readable, viewport()->width() - fixed}));
 }
 
-int BookmarkTree::full_width() const {
-    int fixed = 0;
-    for (int width : FIXED_WIDTHS) fixed += width;
-    return FIRST_COLUMN_MINIMUM + fixed + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
-}
-
 void BookmarkTree::fit_deepest() {
     int deepest = 1;
     for (const auto& row : rows_->shown()) deepest = std::max(deepest, row.depth);
@@ -110,7 +104,8 @@ void BookmarkTree::set_current_row(int position, ScrollHint hint) {
     if (position < 0) return;
     const QModelIndex index = rows_->index_at(static_cast<std::size_t>(position));
     if (!index.isValid()) return;
-    setCurrentIndex(index);
+    // The row alone is chosen, as a plain click would choose it.
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index, hint);
 }
 

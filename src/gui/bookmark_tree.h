@@ -29,8 +29,6 @@ public:
     BookmarkTree(RowsModel* model, QWidget* parent);
     using QTreeView::edit;
     void fit_first_column();
-    // The width that shows every column, the first at its least width, with the scroll bar.
-    int full_width() const;
 
     // The current row's depth-first position in the shown list, or -1.
     int current_row() const;

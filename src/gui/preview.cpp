@@ -24,11 +24,6 @@ core::Plan received_plan(const Json& received) {
 
 void App::preview() {
     if (!ready()) return;
-    // Without a target there is nothing to preview against: it is asked for first.
-    if (target.get().trimmed().isEmpty()) {
-        open_target();
-        if (target.get().trimmed().isEmpty()) return;
-    }
     invalidate();
     std::int64_t shift = 0;
     try {
@@ -36,6 +31,11 @@ void App::preview() {
     } catch (const core::PatchError& refusal) {
         error(QString::fromUtf8(refusal.what()));
         return;
+    }
+    // Without a target there is nothing to preview against: it is asked for first.
+    if (target.get().trimmed().isEmpty()) {
+        open_target();
+        if (target.get().trimmed().isEmpty()) return;
     }
     run(worker::build_plan_request(file_path(target.get()), rows.list(), shift),
         [this](const Json& received) { planned(received_plan(received)); });

@@ -25,7 +25,6 @@
 #include <QStyleFactory>
 #include <QTimer>
 
-#include <algorithm>
 
 namespace ostrevane::gui {
 namespace {
@@ -257,10 +256,8 @@ QWidget* App::_build_tree(QWidget* parent) {
     tree_and_pages->addWidget(page_panel);
     tree_and_pages->setStretchFactor(0, TREE_SHARE);
     tree_and_pages->setStretchFactor(1, PANEL_SHARE);
-    // The tree's share, but never so little that its columns would not all show.
-    const int width = root->width() - 2 * CONTENT_MARGIN;
-    const int tree_width = std::min(width, std::max(width * TREE_SHARE / (TREE_SHARE + PANEL_SHARE), tree->full_width()));
-    tree_and_pages->setSizes({tree_width, width - tree_width});
+    const int width = root->width();
+    tree_and_pages->setSizes({width * TREE_SHARE / (TREE_SHARE + PANEL_SHARE), width * PANEL_SHARE / (TREE_SHARE + PANEL_SHARE)});
 
     pages_after_resize_ = new QTimer(this);
     pages_after_resize_->setSingleShot(true);

@@ -21,6 +21,11 @@ public:
         return next();
     }
     bool question(QWidget*, const QString&, const QString&) override { return true; }
+    void job_notice(QWidget*, const QString&, const QString&) override {}
+    void end_job_boxes() override {}
+    gui::UnsavedAnswer unsaved_rows(QWidget*, const QString&, const QString&) override {
+        return gui::UnsavedAnswer::discard;
+    }
     QString color(QWidget*, const QString&, const QString&) override { return {}; }
     void error(QWidget*, const QString&, const QString& text) override { std::printf("error: %s\n", qPrintable(text)); }
     void information(QWidget*, const QString&, const QString&) override {}

@@ -38,6 +38,13 @@ public:
     bool question(QWidget* owner, const QString& title, const QString& text) override {
         return real.question(owner, title, text);
     }
+    void job_notice(QWidget* owner, const QString& title, const QString& text) override {
+        real.job_notice(owner, title, text);
+    }
+    void end_job_boxes() override { real.end_job_boxes(); }
+    ostrevane::gui::UnsavedAnswer unsaved_rows(QWidget* owner, const QString& title, const QString& text) override {
+        return real.unsaved_rows(owner, title, text);
+    }
     QString color(QWidget* owner, const QString& title, const QString& initial) override {
         return real.color(owner, title, initial);
     }

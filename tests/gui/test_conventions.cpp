@@ -51,6 +51,7 @@ TEST(Keys, EachCommandHasItsKeyNamedInItsTooltip) {
         AppHarness h;
         App& app = *h.app;
         app.rows.load({{1, "Intro", 1, "#000000", false, false}});
+        app.target.set("/tmp/target.pdf");
         app.root->show();
         QApplication::setActiveWindow(app.root);
         EXPECT_EQ(c.button(app)->toolTip(), c.tip);

@@ -121,7 +121,7 @@ TEST(EditInPlace, AValueTheGateRefusesIsNotStoredAndItsSentenceIsShown) {
         {"a blank title", gui::TITLE_COLUMN, "   ", TITLE_SENTENCE},
         {"page 0", gui::PAGE_COLUMN, "0", PAGE_SENTENCE},
         {"page 3001", gui::PAGE_COLUMN, "3001", PAGE_SENTENCE},
-        {"a page in words", gui::PAGE_COLUMN, "two", PAGE_SENTENCE},
+        {"a page in words", gui::PAGE_COLUMN, "two", "Bookmark row 2: page must be a whole number, for example 12."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

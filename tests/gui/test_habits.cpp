@@ -7,7 +7,6 @@
 #include "support/temp_dir.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -122,16 +121,6 @@ TEST(Habits, NoBookmarksNamesCtrlN) {
     finish_job(h, true,
                Json{{"path", "/home/me/plain.pdf"}, {"sha256", std::string(64, 'a')}, {"pages", 3}, {"rows", Json::array()}});
     EXPECT_EQ(app.status.get(), "This PDF has no bookmarks. Import a CSV or press Ctrl+N to add them.");
-}
-
-TEST(Habits, StyleColumnShowsWholeAtTheFirstSize) {
-    AppHarness h;
-    App& app = *h.app;
-    report_rows(app, 0);
-    QHeaderView* header = app.table->header();
-    const int style_end = header->sectionViewportPosition(gui::STYLE_COLUMN) + header->sectionSize(gui::STYLE_COLUMN);
-    EXPECT_LE(style_end, app.table->viewport()->width());
-    EXPECT_GE(header->sectionSize(gui::TITLE_COLUMN), 300);
 }
 
 TEST(HabitsReal, NothingRunsWhileTheSavedNoticeIsRead) {

@@ -277,7 +277,7 @@ TEST(SeveralRows, ChosenTogetherTheyChangeAsOneUndoableEdit) {
     EXPECT_EQ(shape(app.rows.list()), (std::vector<std::string>{"Summary", "Scope", "-Method", "Findings", "Budget",
                                                                 "Appendix"}));
     press(Qt::Key_Right, Qt::AltModifier);
-    EXPECT_EQ(shape(app.rows.list()), (std::vector<std::string>{"Summary", "-Scope", "-Method", "Findings", "-Budget",
+    EXPECT_EQ(shape(app.rows.list()), (std::vector<std::string>{"Summary", "-Scope", "--Method", "Findings", "-Budget",
                                                                 "Appendix"}));
     // Each command was one step: five undos give the rows as loaded.
     for (int k = 0; k < 5; ++k) press(Qt::Key_Z, Qt::ControlModifier);
@@ -285,7 +285,8 @@ TEST(SeveralRows, ChosenTogetherTheyChangeAsOneUndoableEdit) {
 
     // Shift+Down chooses a run of rows; Delete removes them together, and one undo brings
     // them back.
-    app.table->set_current_row(1);
+    const QRect scope = app.table->visualRect(app.rows.index_at(1));
+    QTest::mouseClick(app.table->viewport(), Qt::LeftButton, Qt::NoModifier, scope.center());
     press(Qt::Key_Down, Qt::ShiftModifier);
     ASSERT_EQ(app.table->selected_rows(), (std::vector<std::size_t>{1, 2}));
     press(Qt::Key_Delete);

@@ -36,6 +36,8 @@ Json plan_record(const std::string& input, const std::string& output) {
 }
 
 void previewed(gui::App& app) {
+    // A target is named: a preview without one asks for one first.
+    if (app.target.get().isEmpty()) app.target.set("/tmp/target.pdf");
     app.plan = core::Plan{};
     app.confirm.set(true);
     app.save_button->setEnabled(true);

@@ -220,7 +220,8 @@ TEST(WindowLook, TreeColumns) {
     for (int column = 1; column <= 3; ++column) {
         EXPECT_EQ(table->header()->sectionResizeMode(column), QHeaderView::Fixed);
     }
-    EXPECT_EQ(table->selectionMode(), QAbstractItemView::SingleSelection);
+    // Several rows can be chosen for the commands that act on all of them.
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::ExtendedSelection);
     EXPECT_EQ(table->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
