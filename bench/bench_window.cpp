@@ -52,6 +52,11 @@ public:
         return save;
     }
     bool question(QWidget*, const QString&, const QString&) override { return true; }
+    void job_notice(QWidget*, const QString&, const QString&) override {}
+    void end_job_boxes() override {}
+    ostrevane::gui::UnsavedAnswer unsaved_rows(QWidget*, const QString&, const QString&) override {
+        return ostrevane::gui::UnsavedAnswer::discard;
+    }
     QString color(QWidget*, const QString&, const QString&) override { return {}; }
     void error(QWidget*, const QString&, const QString& text) override { failure = text; }
     void information(QWidget*, const QString&, const QString&) override {}
