@@ -5,13 +5,26 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPersistentModelIndex>
+#include <QToolTip>
 
 #include <algorithm>
 
 namespace ostrevane::gui {
+namespace {
+
+// The cell an editor edits, kept on the editor itself.
+constexpr const char* EDITED_CELL = "ostrevane_edited_cell";
+
+bool commits(const QKeyEvent& key) {
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Tab ||
+           key.key() == Qt::Key_Backtab;
+}
+
+}  // namespace
 
 QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
@@ -63,11 +76,30 @@ QWidget* RowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& 
     const auto* rows = qobject_cast<const RowsModel*>(index.model());
     if (line != nullptr && rows != nullptr) {
         const QPersistentModelIndex cell(index);
+        line->setProperty(EDITED_CELL, QVariant::fromValue(cell));
         connect(line, &QLineEdit::textEdited, this, [this, rows, cell](const QString& text) {
             if (on_typed && cell.isValid()) on_typed(rows->refusal(cell, text));
         });
     }
     return editor;
+}
+
+bool RowDelegate::eventFilter(QObject* object, QEvent* event) {
+    auto* line = qobject_cast<QLineEdit*>(object);
+    if (line != nullptr && event->type() == QEvent::KeyPress && commits(*static_cast<QKeyEvent*>(event))) {
+        const auto cell = line->property(EDITED_CELL).value<QPersistentModelIndex>();
+        const auto* rows = qobject_cast<const RowsModel*>(cell.model());
+        if (rows != nullptr && cell.isValid()) {
+            if (const std::optional<QString> sentence = rows->refusal(cell, line->text())) {
+                // The typing stays, with the reason beside it, until it is mended or Escape
+                // gives it up.
+                if (on_typed) on_typed(sentence);
+                QToolTip::showText(line->mapToGlobal(QPoint(0, line->height())), *sentence, line);
+                return true;
+            }
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 }  // namespace ostrevane::gui

@@ -3,7 +3,8 @@
 // How the tree draws and edits a cell: rows of the window's fixed height, a colour as a small
 // swatch beside its "#RRGGBB" (both fitting the narrow colour column), titles and pages edited
 // in line editors. While the user types, it asks the rows model whether the row gate
-// would take the value, so the gate's sentence can be shown before Enter is pressed.
+// would take the value, so the gate's sentence can be shown before Enter is pressed; Enter or
+// Tab on a value the gate would refuse keeps the editor open with what was typed.
 
 #include <QStyledItemDelegate>
 
@@ -24,6 +25,9 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
 };
 
 }  // namespace ostrevane::gui

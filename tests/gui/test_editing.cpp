@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -140,16 +141,35 @@ TEST(EditInPlace, AValueTheGateRefusesIsNotStoredAndItsSentenceIsShown) {
         press(Qt::Key_Escape);
         EXPECT_EQ(app.status.get(), "Loaded locally.");
 
-        // Enter keeps the old value and the sentence.
+        // Enter and Tab keep the editor open with what was typed and the sentence; nothing is
+        // stored, and Escape then gives the typing up.
+        press(Qt::Key_F2);
+        open_editor()->clear();
+        type(c.typed);
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Tab}) {
+            press(key);
+            ASSERT_NE(open_editor(), nullptr);
+            EXPECT_EQ(open_editor()->text(), c.typed);
+            EXPECT_EQ(app.status.get(), c.sentence);
+        }
+        EXPECT_EQ(app.rows.list(), report());
+        press(Qt::Key_Escape);
+        EXPECT_EQ(open_editor(), nullptr);
+        EXPECT_EQ(tree_text(app, {0, 0}, c.column), c.column == gui::TITLE_COLUMN ? "Scope" : "2");
+        EXPECT_FALSE(app.rows.can_undo());
+        EXPECT_EQ(app.rows_origin.get(), AS_LOADED);
+
+        // Mended in the same editor, the value goes in.
         press(Qt::Key_F2);
         open_editor()->clear();
         type(c.typed);
         press(Qt::Key_Return);
-        EXPECT_EQ(app.status.get(), c.sentence);
-        EXPECT_EQ(app.rows.list(), report());
-        EXPECT_EQ(tree_text(app, {0, 0}, c.column), c.column == gui::TITLE_COLUMN ? "Scope" : "2");
-        EXPECT_FALSE(app.rows.can_undo());
-        EXPECT_EQ(app.rows_origin.get(), AS_LOADED);
+        open_editor()->clear();
+        type(c.column == gui::TITLE_COLUMN ? "Scope, mended" : "3");
+        press(Qt::Key_Return);
+        EXPECT_EQ(tree_text(app, {0, 0}, c.column), c.column == gui::TITLE_COLUMN ? "Scope, mended" : "3");
+        EXPECT_TRUE(app.rows.can_undo());
+        EXPECT_TRUE(app.status.get().startsWith("Edited in the window.")) << app.status.get().toStdString();
     }
 }
 
@@ -173,6 +193,11 @@ TEST(EditInPlace, AnEditAfterAPreviewDropsThePlanAndShowsTheRowsAgain) {
     app.check->click();
     ASSERT_TRUE(app.save_button->isEnabled());
     EXPECT_EQ(tree_text(app, {0}, 1), "2");
+    // The page column says its pages are the target's, and each page cell names the row's own.
+    const auto heading = [&app] { return app.table->header()->model()->headerData(gui::PAGE_COLUMN, Qt::Horizontal); };
+    EXPECT_EQ(heading().toString(), "Target PDF page");
+    EXPECT_EQ(app.rows.index_at(0, gui::PAGE_COLUMN).data(Qt::ToolTipRole).toString(),
+              "Page 2 of the target, as planned; the row's own page is 1");
 
     // An editor starts from the row's own page, not the planned one.
     to_column(app, gui::PAGE_COLUMN);
@@ -189,6 +214,8 @@ TEST(EditInPlace, AnEditAfterAPreviewDropsThePlanAndShowsTheRowsAgain) {
     EXPECT_FALSE(app.save_button->isEnabled());
     EXPECT_TRUE(app.rows.list()[0].bold);
     EXPECT_EQ(tree_text(app, {0}, 1), "1");
+    EXPECT_EQ(heading().toString(), "Physical PDF page");
+    EXPECT_TRUE(app.rows.index_at(0, gui::PAGE_COLUMN).data(Qt::ToolTipRole).isNull());
     EXPECT_EQ(tree_text(app, {0}, 3), "Bold");
     EXPECT_EQ(app.rows_origin.get(), FROM_REPORT);
 }
