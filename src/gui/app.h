@@ -134,6 +134,8 @@ struct ButtonActions {
     QAction* preview = nullptr;
     QAction* save = nullptr;
     QAction* cancel = nullptr;
+    QAction* check_pages = nullptr;
+    QAction* use_found = nullptr;
 };
 
 class App : public QObject {

@@ -130,6 +130,8 @@ void App::_build_check_commands() {
     edit_actions.menu->addSeparator();
     edit_actions.menu->addAction(check_action);
     edit_actions.menu->addAction(use_found_action);
+    button_actions_.check_pages = check_action;
+    button_actions_.use_found = use_found_action;
     // The rows changed: the flags kept for other rows no longer apply.
     connect(&rows, &RowsModel::rows_edited, this, [this] { _show_check(); });
     connect(&rows, &RowsModel::rows_loaded, this, [this] { _show_check(); });

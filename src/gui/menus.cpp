@@ -73,8 +73,8 @@ QMenuBar* App::_build_menu_bar() {
     // parted by nullptr.
     const std::vector<std::pair<const char*, std::vector<QAction*>>> menus = {
         {FILE_MENU,
-         {b.open_source, b.open_target, nullptr, b.import_csv, b.export_csv, nullptr, b.preview, b.save, b.cancel, nullptr,
-          quit}},
+         {b.open_source, b.open_target, nullptr, b.import_csv, b.export_csv, nullptr, b.preview, b.check_pages,
+          b.use_found, b.save, b.cancel, nullptr, quit}},
         {EDIT_MENU,
          {e.undo, e.redo, nullptr, e.edit_title, e.edit_page, e.color, e.bold, e.italic, nullptr, e.insert, e.add_child,
           e.remove, nullptr, e.move_up, e.move_down, e.indent, e.outdent, nullptr, e.new_list}},

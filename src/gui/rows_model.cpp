@@ -16,6 +16,10 @@ namespace ostrevane::gui {
 namespace {
 
 constexpr const char* HEADINGS[COLUMN_COUNT] = {"Bookmark title / hierarchy", "Physical PDF page", "Color", "Style"};
+// While a plan is shown its pages are the target's, and the page column says so.
+constexpr const char* PLANNED_PAGE_HEADING = "Target PDF page";
+constexpr const char* PLANNED_PAGE_HEADING_TIP = "Pages in the target PDF, as the preview planned them";
+constexpr const char* PLANNED_PAGE_TIP = "Page %1 of the target, as planned; the row's own page is %2";
 
 // Where a row at `position` before a change stands after it, given the change's reverse edit
 // (whose inserted rows are the rows the change replaced); nothing when it is gone.
@@ -89,6 +93,12 @@ void RowsModel::display(const core::Rows& shown) {
     const bool own = shown == list();
     if (own && !shown_) return;
     ++generation_;
+    const bool planned_before = shown_.has_value();
+    show_list(shown, own);
+    if (planned_before != shown_.has_value()) emit headerDataChanged(Qt::Horizontal, PAGE_COLUMN, PAGE_COLUMN);
+}
+
+void RowsModel::show_list(const core::Rows& shown, bool own) {
     // A list of the shape already shown (a plan's rows over the rows, or back) only changes
     // values: the current row, the selection and what is folded stay.
     if (same_shape(shown, this->shown())) {
@@ -361,6 +371,9 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         return {};
     case Qt::ToolTipRole:
         if ((column == TITLE_COLUMN || column == PAGE_COLUMN) && note(row_at)) return note(row_at)->tip;
+        if (column == PAGE_COLUMN && shown_ && same_shape_) {
+            return QString::fromUtf8(PLANNED_PAGE_TIP).arg(row.page).arg(list()[row_at].page);
+        }
         return {};
     default:
         return {};
@@ -369,7 +382,9 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
 
 QVariant RowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= COLUMN_COUNT) return {};
-    if (role == Qt::DisplayRole) return QString(HEADINGS[section]);
+    const bool planned = shown_ && section == PAGE_COLUMN;
+    if (role == Qt::DisplayRole) return QString::fromUtf8(planned ? PLANNED_PAGE_HEADING : HEADINGS[section]);
+    if (role == Qt::ToolTipRole && planned) return QString::fromUtf8(PLANNED_PAGE_HEADING_TIP);
     if (role == Qt::TextAlignmentRole && section != TITLE_COLUMN) return static_cast<int>(Qt::AlignCenter);
     return {};
 }

@@ -132,6 +132,9 @@ private:
     std::optional<core::RowEdit> cell_edit(const QModelIndex& index, const QVariant& value) const;
     // Rebuilds the parent and child tables of the shown list.
     void rebuild();
+    // Shows `shown` (the rows themselves when `own`), keeping the view's state when it has the
+    // shape already shown.
+    void show_list(const core::Rows& shown, bool own);
     // Makes a change of the rows, given as a step that returns its reverse edit.
     // Carries the tree across it: as changed values only when `values` says the shape stays;
     // with `restore_to`, what the view showed then is shown again.

@@ -4,6 +4,7 @@
 // question about a job closes itself once the job has ended.
 #include "gui/fakes.h"
 #include "core/operations.h"
+#include "core/records_json.h"
 #include "support/pdf_builder.h"
 #include "support/temp_dir.h"
 
@@ -32,7 +33,7 @@ constexpr const char* SOURCE_TITLE = "PDF containing the bookmarks";
 core::Rows report() { return {{1, "Summary", 1, "#000000", false, false}, {2, "Scope", 2, "#000000", false, false}}; }
 
 Json source_info(const std::string& path, const core::Rows& rows) {
-    return Json{{"path", path}, {"sha256", std::string(64, 'a')}, {"pages", 9}, {"rows", core::row_records(rows)}};
+    return core::to_json(core::SourceInfo{path, std::string(64, 'a'), 9, rows});
 }
 
 void click_row(App& app, int position) {
@@ -163,7 +164,7 @@ TEST(UnsavedRowsReal, SaveAsCsvWritesTheEditsThenTheCommandGoesOn) {
     App& app = *h.app;
     app.root->show();
     const fs::path imported = dir / "report.csv";
-    core::export_csv(core::row_records(report()), imported.string());
+    core::export_csv(report(), imported);
     focus_tree(app);
     h.dialogs->answers.push_back(QString::fromStdString(imported.string()));
     press(Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
@@ -183,7 +184,7 @@ TEST(UnsavedRowsReal, SaveAsCsvWritesTheEditsThenTheCommandGoesOn) {
     ASSERT_TRUE(app.job);
     EXPECT_EQ(h.dialogs->asked.back().title, "Save a NEW CSV");
     ASSERT_TRUE(AppHarness::pump_until([&] { return !app.job && h.dialogs->asked.back().title == SOURCE_TITLE; }, 30000));
-    EXPECT_EQ(core::load_csv(kept.string()), core::row_records(app.rows.list()));
+    EXPECT_EQ(core::load_csv(kept), app.rows.list());
     ASSERT_FALSE(h.dialogs->boxes.empty());
     EXPECT_EQ(h.dialogs->boxes.back().title, "CSV saved");
 
