@@ -88,6 +88,12 @@ void BookmarkTree::fit_deepest() {
     fit_first_column();
 }
 
+QSize BookmarkTree::sizeHint() const {
+    QSize hint = QTreeView::sizeHint();
+    hint.setHeight(minimumSizeHint().height());
+    return hint;
+}
+
 int BookmarkTree::current_row() const { return rows_->position(currentIndex()); }
 
 std::vector<std::size_t> BookmarkTree::selected_rows() const {

@@ -32,6 +32,9 @@ public:
 
     // The current row's depth-first position in the shown list, or -1.
     int current_row() const;
+    // The tree takes whatever height the window has to spare; it asks for no more than its
+    // minimum, so that every other area fits at the smallest window without a scroll bar.
+    QSize sizeHint() const override;
     // The depth-first positions of the selected rows, in ascending order.
     std::vector<std::size_t> selected_rows() const;
     // Makes the row at `position` current and selected and scrolls it into view, by the least
