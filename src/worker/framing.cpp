@@ -20,7 +20,8 @@ bool is_lower_hex(std::string_view text) {
     return true;
 }
 
-// Exactly the two shapes a worker posts: {ok, payload} or {job_id, ok, payload}.
+}  // namespace
+
 bool is_message(const core::Json& value) {
     if (!value.is_object()) return false;
     auto it = value.begin();
@@ -34,8 +35,6 @@ bool is_message(const core::Json& value) {
     ++it;
     return it.key() == "payload";
 }
-
-}  // namespace
 
 std::string encode_frame(const core::Json& message) {
     std::string body = message.dump();

@@ -17,6 +17,11 @@ namespace ostrevane::worker {
 // The largest body accepted; a header that announces more is garbage, not a message.
 inline constexpr std::size_t MAX_MESSAGE_BYTES = std::size_t{1} << 30;
 
+// Whether `value` has exactly one of the two shapes a worker posts, keys in this order:
+// {ok, payload} or {job_id, ok, payload}, with `ok` a truth value and `job_id` text. Nothing
+// else is a message, however it arrives.
+bool is_message(const core::Json& value);
+
 // The frame for a message. Throws nlohmann::json::type_error when the message holds text that
 // is not UTF-8.
 std::string encode_frame(const core::Json& message);

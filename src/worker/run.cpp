@@ -1,5 +1,7 @@
 #include "worker/run.h"
 
+#include "worker/framing.h"
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -27,9 +29,12 @@ std::optional<Outcome> WorkerRun::start() {
 }
 
 std::optional<Json> WorkerRun::own(std::optional<Json> message) const {
-    if (!message || !job_id_) return message;
-    const Json& id = (*message)["job_id"];
-    if (!id.is_string() || id.get_ref<const std::string&>() != *job_id_) return std::nullopt;
+    // The channel passes nothing else, but a Child is any implementation: a value of another
+    // shape is no message, as garbage on the channel is none.
+    if (!message || !is_message(*message)) return std::nullopt;
+    if (!job_id_) return message;
+    const auto id = message->find("job_id");
+    if (id == message->end() || *id != *job_id_) return std::nullopt;
     return message;
 }
 

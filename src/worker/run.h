@@ -5,10 +5,11 @@
 // renders do one or the other. No Qt.
 //
 // The protocol it keeps: a message counts only once the child that posted it has exited with
-// code 0; a child that ends without a message, or exits otherwise, is refused with its sentence;
-// a run over its limit is stopped and told as such, and a child whose end cannot be confirmed
-// after a failure is told as such in place of anything else, since its files must then be left
-// alone. Every outcome but a result leaves the child stopped.
+// code 0, and only a value of the shape a worker posts (is_message) is a message; a child that
+// ends without a message, or exits otherwise, is refused with its sentence; a run over its
+// limit is stopped and told as such, and a child whose end cannot be confirmed after a failure
+// is told as such in place of anything else, since its files must then be left alone. Every
+// outcome but a result leaves the child stopped.
 //
 //   WorkerRun run(make_worker(operation, args), TIME_LIMIT);
 //   if (auto failed = run.start()) ...;        // could not start

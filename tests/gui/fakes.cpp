@@ -118,44 +118,6 @@ void type(const QString& text) {
     }
 }
 
-bool FakeChild::start(std::string& error) {
-    if (!script_->start_ok) {
-        error = script_->start_error;
-        return false;
-    }
-    script_->started = true;
-    return true;
-}
-
-std::optional<Json> FakeChild::try_receive() {
-    ++script_->fetches;
-    std::optional<Json> message = std::move(script_->message);
-    script_->message.reset();
-    return message;
-}
-
-bool FakeChild::alive() {
-    if (!script_->started) return script_->start_ok ? false : script_->alive;
-    if (script_->alive) return true;
-    if (script_->post_when_seen_ended) {
-        script_->post_when_seen_ended = false;
-        script_->post(true, Json("late"));
-    }
-    return false;
-}
-
-void FakeChild::terminate() {
-    ++script_->terminate_calls;
-    if (script_->refuses_signals) throw std::runtime_error("Operation not permitted");
-    if (script_->stops_on_terminate) script_->alive = false;
-}
-
-void FakeChild::kill() {
-    ++script_->kill_calls;
-    if (script_->refuses_signals) throw std::runtime_error("Operation not permitted");
-    if (script_->stops_on_kill) script_->alive = false;
-}
-
 AppHarness::AppHarness(Children kind, publication::RemoveName remove_stage_name) {
     gui::Services services;
     services.remove_stage_name = std::move(remove_stage_name);

@@ -7,7 +7,7 @@
 #include "gui/bookmark_tree.h"
 #include "gui/dialogs.h"
 #include "gui/main_window.h"
-#include "worker/worker.h"
+#include "support/fake_child.h"
 
 #include <QString>
 
@@ -86,53 +86,6 @@ private:
     bool job_box_open_ = false;
     bool job_box_ended_ = false;
     void ask_about_job();
-};
-
-// What one fake child does; the test keeps a handle and changes it while the job runs.
-struct ChildScript {
-    // Set by the factory.
-    std::string operation;
-    Json args;
-    std::string job_id;
-
-    bool start_ok = true;
-    std::string start_error = "no process";
-    bool started = false;
-    bool alive = true;                   // before start this is ignored
-    std::optional<int> exit_code;        // once ended normally
-    std::optional<Json> message;         // posted, not yet fetched
-    bool post_when_seen_ended = false;   // the message lands between the fetch and the alive test
-    bool stops_on_terminate = true;
-    bool stops_on_kill = true;
-    bool refuses_signals = false;        // terminate and kill throw
-    int terminate_calls = 0;
-    int kill_calls = 0;
-    int fetches = 0;
-    bool channel_closed = false;
-
-    // The message a worker posts for this job: {job_id, ok, payload}.
-    void post(bool ok, const Json& payload) { message = Json{{"job_id", job_id}, {"ok", ok}, {"payload", payload}}; }
-    void end(int code) {
-        alive = false;
-        exit_code = code;
-    }
-};
-
-class FakeChild : public worker::Child {
-public:
-    explicit FakeChild(std::shared_ptr<ChildScript> script) : script_(std::move(script)) {}
-    bool start(std::string& error) override;
-    std::optional<Json> try_receive() override;
-    std::optional<Json> receive(std::chrono::milliseconds) override { return try_receive(); }
-    bool alive() override;
-    std::optional<int> exit_code() override { return alive() ? std::nullopt : script_->exit_code; }
-    void terminate() override;
-    void kill() override;
-    bool join(std::chrono::milliseconds) override { return !alive(); }
-    void close_channel() override { script_->channel_closed = true; }
-
-private:
-    std::shared_ptr<ChildScript> script_;
 };
 
 // An App on a fresh main window with scripted dialogs, children and clock.
