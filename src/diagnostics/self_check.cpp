@@ -30,7 +30,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* UNREADABLE_MESSAGE = "The worker's message is not readable.";
 constexpr const char* UNKNOWN_FAILURE = "Unknown failure";
 constexpr const char* ELEVEN_TITLE = "Self-check bookmark";
 constexpr const char* LIMIT_TITLE = "Limit";
@@ -280,41 +279,26 @@ void require(bool condition, const std::string& message) {
     if (!condition) throw CheckFailure(message);
 }
 
-namespace {
-
-// Starts the child and waits for its message and its clean end.
-Json await_result(worker::Child& child, const Caller& caller) {
-    std::string error;
-    if (!child.start(error)) throw std::runtime_error(error);
-    std::optional<Json> message = child.receive(caller.message_wait);
-    if (!message) throw WorkerTimeout();
-    if (!message->is_object() || !message->contains("ok") || !(*message)["ok"].is_boolean() ||
-        !message->contains("payload")) {
-        throw std::runtime_error(UNREADABLE_MESSAGE);
-    }
-    Json& payload = (*message)["payload"];
-    if (!(*message)["ok"].get<bool>()) throw CheckFailure(payload.is_string() ? payload.get<std::string>() : payload.dump());
-    if (!child.join(caller.exit_wait) || child.exit_code() != 0) throw CheckFailure(EARLY_RESULT);
-    return std::move(payload);
-}
-
-}  // namespace
-
 Json call(const Caller& caller, const std::string& operation, const Json& args) {
-    std::unique_ptr<worker::Child> child = caller.make_child(operation, args);
-    Json result;
-    std::exception_ptr failure;
-    try {
-        result = await_result(*child, caller);
-    } catch (...) {
-        // Kept until the child is known to have ended: an unconfirmed end outranks it.
-        failure = std::current_exception();
+    using Kind = worker::Outcome::Kind;
+    worker::WorkerRun run(caller.make_child(operation, args), caller.message_wait, std::nullopt, caller.clock);
+    const std::optional<worker::Outcome> unstarted = run.start();
+    worker::Outcome outcome = unstarted ? *unstarted : run.wait(caller.message_wait);
+    switch (outcome.kind) {
+    case Kind::result:
+        return std::move(outcome.result);
+    case Kind::over_time:
+        throw WorkerTimeout();
+    case Kind::stop_unconfirmed:
+        throw CheckFailure(TERMINATION_UNCONFIRMED);
+    case Kind::refusal:
+        break;
     }
-    const bool ended = child->join(caller.exit_wait) || worker::stop_child(*child, caller.exit_wait);
-    if (!ended) throw CheckFailure(TERMINATION_UNCONFIRMED);
-    child->close_channel();
-    if (failure) std::rethrow_exception(failure);
-    return result;
+    // A child that never ran refused nothing.
+    if (unstarted) throw std::runtime_error(outcome.sentence);
+    // The report has its own words for a message whose child did not then exit cleanly.
+    if (outcome.sentence == worker::EXITED_ABNORMALLY) throw CheckFailure(EARLY_RESULT);
+    throw CheckFailure(outcome.sentence);
 }
 
 Json rejected(const Caller& caller, const std::string& operation, const Json& args, const std::string& expected) {

@@ -11,6 +11,7 @@
 
 #include "core/values.h"
 #include "diagnostics/samples.h"
+#include "worker/run.h"
 #include "worker/worker.h"
 
 #include <chrono>
@@ -70,19 +71,22 @@ std::optional<std::string> self_check_dir(const std::vector<std::string>& argume
 // Fails with a CheckFailure carrying `message` unless `condition` holds.
 void require(bool condition, const std::string& message);
 
-// How `call` starts its children and how long it waits. Tests stage misbehaving children.
+// How `call` starts its children, how long each may run and the clock it runs by. Tests stage
+// misbehaving children and move the clock by hand.
 struct Caller {
     std::function<std::unique_ptr<worker::Child>(const std::string& operation, const Json& args)> make_child =
         [](const std::string& operation, const Json& args) { return worker::make_worker(operation, args); };
-    std::chrono::milliseconds message_wait{60'000};
-    std::chrono::milliseconds exit_wait{2'000};
+    std::chrono::milliseconds message_wait{worker::TIME_LIMIT};
+    worker::Seconds clock = worker::steady_seconds;
 };
 
-// Runs one operation in a worker child of its own and returns its result. Fails with a
-// CheckFailure carrying the worker's text when the operation was refused, with WorkerTimeout
-// when no message came in time, with EARLY_RESULT when a result came from a child that did not
-// then end cleanly, and with TERMINATION_UNCONFIRMED (in place of anything else) when the child
-// cannot be shown to have ended. `args` is the list of the operation's arguments.
+// Runs one operation in a worker child of its own (a worker::WorkerRun under `message_wait`)
+// and returns its result. Fails with WorkerTimeout when the child is over its time; with
+// TERMINATION_UNCONFIRMED, in place of anything else, when a child that failed cannot be shown
+// to have ended; with EARLY_RESULT when the child posted but did not then exit cleanly; with a
+// CheckFailure carrying the run's sentence otherwise (the operation's refusal, a child that
+// ended without a message); and with the run's sentence as a plain failure when the child could
+// not start. `args` is the list of the operation's arguments.
 Json call(const Caller& caller, const std::string& operation, const Json& args);
 
 // Requires that the operation is refused with a text that contains `expected` (letter case

@@ -69,8 +69,10 @@ Outcome WorkerRun::wait(std::chrono::milliseconds slice, const std::function<boo
         if (!outcome_ && stop && stop()) return failed(Outcome::Kind::refusal, stop_sentence);
         if (std::optional<Outcome> outcome = poll()) return *outcome;
         const double left = std::chrono::duration<double>(limit_).count() - (clock_() - started_);
+        // At least a millisecond: at the limit itself the run is not over yet, and the clock
+        // has to move before it is.
         const auto pause = std::clamp(std::chrono::milliseconds(static_cast<std::int64_t>(left * 1000.0)),
-                                      std::chrono::milliseconds(0), slice);
+                                      std::chrono::milliseconds(1), std::max(slice, std::chrono::milliseconds(1)));
         if (!message_) {
             message_ = own(child_->receive(pause));
         } else {

@@ -1,78 +1,38 @@
 // The worker call protocol and the rejection check, with children that misbehave on cue.
 #include "diagnostics/self_check.h"
 
+#include "support/fake_child.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace ostrevane::diagnostics;
+using ostrevane::testing::ChildScript;
+using ostrevane::testing::FakeChild;
 using ostrevane::core::Json;
 using std::chrono::milliseconds;
 
-// What one staged child does and what was done to it.
-struct Script {
-    std::optional<Json> message;   // what receive() hands over
-    bool ends = true;              // ends on its own once the message is out
-    int exit_code = 0;
-    bool stops_on_terminate = true;
-    bool stops_on_kill = true;
-    bool start_ok = true;
-
-    bool running = false;
-    std::vector<milliseconds> receive_waits;
-    std::vector<milliseconds> join_waits;
-    int terminates = 0;
-    int kills = 0;
-    bool channel_closed = false;
-};
-
-class StagedChild : public ostrevane::worker::Child {
-public:
-    explicit StagedChild(Script& script) : s_(script) {}
-    bool start(std::string& error) override {
-        if (!s_.start_ok) error = "cannot start";
-        s_.running = s_.start_ok;
-        return s_.start_ok;
-    }
-    std::optional<Json> try_receive() override { return s_.message; }
-    std::optional<Json> receive(milliseconds wait) override {
-        s_.receive_waits.push_back(wait);
-        if (s_.message && s_.ends) s_.running = false;
-        return s_.message;
-    }
-    bool alive() override { return s_.running; }
-    std::optional<int> exit_code() override {
-        if (s_.running) return std::nullopt;
-        return s_.exit_code;
-    }
-    void terminate() override {
-        ++s_.terminates;
-        if (s_.stops_on_terminate) s_.running = false;
-    }
-    void kill() override {
-        ++s_.kills;
-        if (s_.stops_on_kill) s_.running = false;
-    }
-    bool join(milliseconds wait) override {
-        s_.join_waits.push_back(wait);
-        return !s_.running;
-    }
-    void close_channel() override { s_.channel_closed = true; }
-
-private:
-    Script& s_;
-};
-
-Caller staged(Script& script) {
+// One staged child for every call a caller makes, and the hand clock the runs and the child's
+// waits go by.
+struct Staged {
+    std::shared_ptr<ChildScript> script = std::make_shared<ChildScript>();
+    double now = 1000.0;
     Caller caller;
-    caller.make_child = [&script](const std::string&, const Json&) { return std::make_unique<StagedChild>(script); };
-    return caller;
-}
+
+    Staged() {
+        script->clock = &now;
+        caller.make_child = [this](const std::string&, const Json&) { return std::make_unique<FakeChild>(script); };
+        caller.clock = [this] { return now; };
+    }
+    Staged(const Staged&) = delete;
+};
 
 Json ok(Json payload) { return Json{{"ok", true}, {"payload", std::move(payload)}}; }
 Json refused(const std::string& text) { return Json{{"ok", false}, {"payload", text}}; }
@@ -87,126 +47,147 @@ std::string failure_text(const Caller& caller, const char* operation = "read_pdf
     return {};
 }
 
-TEST(SelfCheckCall, ResultOfACleanChildWithTheWaitsOfTheProtocol) {
-    Script script;
-    script.message = ok(Json{{"pages", 5}});
-    const Json result = call(staged(script), "read_pdf", Json::array({"x.pdf"}));
-    EXPECT_EQ(result, (Json{{"pages", 5}}));
-    ASSERT_EQ(script.receive_waits.size(), 1u);
-    EXPECT_EQ(script.receive_waits[0], milliseconds(60'000));
-    for (milliseconds wait : script.join_waits) EXPECT_EQ(wait, milliseconds(2'000));
-    EXPECT_EQ(script.terminates + script.kills, 0);
-    EXPECT_TRUE(script.channel_closed);
+TEST(SelfCheckCall, ResultOfACleanChild) {
+    Staged staged;
+    staged.script->message = ok(Json{{"pages", 5}});
+    staged.script->end(0);
+    EXPECT_EQ(call(staged.caller, "read_pdf", Json::array({"x.pdf"})), (Json{{"pages", 5}}));
+    EXPECT_EQ(staged.script->terminate_calls + staged.script->kill_calls, 0);
+    EXPECT_TRUE(staged.script->channel_closed);
 }
 
 TEST(SelfCheckCall, RefusalCarriesTheWorkersText) {
-    Script script;
-    script.message = refused("PDF signature fields are unsupported.");
-    EXPECT_EQ(failure_text(staged(script)), "PDF signature fields are unsupported.");
-    EXPECT_TRUE(script.channel_closed);
+    Staged staged;
+    staged.script->message = refused("PDF signature fields are unsupported.");
+    staged.script->end(0);
+    EXPECT_EQ(failure_text(staged.caller), "PDF signature fields are unsupported.");
+    EXPECT_TRUE(staged.script->channel_closed);
 }
 
-TEST(SelfCheckCall, SilentChildTimesOutWithAnEmptyTextAndIsStopped) {
-    Script script;  // no message, runs until stopped
-    try {
-        call(staged(script), "read_pdf", Json::array({"x.pdf"}));
-        ADD_FAILURE() << "expected a time-out";
-    } catch (const CheckFailure&) {
-        ADD_FAILURE() << "a time-out is not a check failure";
-    } catch (const WorkerTimeout& timeout) {
-        EXPECT_STREQ(timeout.what(), "");
+TEST(SelfCheckCall, AChildOverItsWaitTimesOutWithAnEmptyTextAndIsStopped) {
+    for (bool with_result : {false, true}) {
+        SCOPED_TRACE(with_result ? "a result, and the child never ends" : "silent");
+        Staged staged;
+        staged.caller.message_wait = milliseconds(5'000);
+        if (with_result) staged.script->message = ok(Json::array());
+        try {
+            call(staged.caller, "read_pdf", Json::array({"x.pdf"}));
+            ADD_FAILURE() << "expected a time-out";
+        } catch (const CheckFailure&) {
+            ADD_FAILURE() << "a time-out is not a check failure";
+        } catch (const WorkerTimeout& timeout) {
+            EXPECT_STREQ(timeout.what(), "");
+        }
+        // Stopped as soon as the wait of 5 seconds had passed, not before and not a minute on.
+        EXPECT_GT(staged.now, 1005.0);
+        EXPECT_LT(staged.now, 1006.0);
+        EXPECT_EQ(staged.script->terminate_calls, 1);
+        EXPECT_EQ(staged.script->kill_calls, 0);
+        EXPECT_FALSE(staged.script->alive);
+        EXPECT_TRUE(staged.script->channel_closed);
     }
-    EXPECT_EQ(script.terminates, 1);
-    EXPECT_EQ(script.kills, 0);
-    EXPECT_FALSE(script.running);
-    EXPECT_TRUE(script.channel_closed);
 }
 
-TEST(SelfCheckCall, ResultWithoutACleanExit) {
+TEST(SelfCheckCall, AMessageWithoutACleanExit) {
     struct Case {
         const char* name;
-        bool ends;
-        int exit_code;
+        Json message;
+        std::optional<int> exit_code;  // nothing: the child crashed
     };
-    for (const Case& c : {Case{"still running", false, 0}, Case{"exit code 3", true, 3}}) {
+    const Case cases[] = {
+        {"a result, then exit code 3", ok(Json::array()), 3},
+        {"a result, then a crash", ok(Json::array()), std::nullopt},
+        {"a refusal, then exit code 3", refused("Unsupported file operation."), 3},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Script script;
-        script.message = ok(Json::array());
-        script.ends = c.ends;
-        script.exit_code = c.exit_code;
-        EXPECT_EQ(failure_text(staged(script)), EARLY_RESULT);
-        EXPECT_FALSE(script.running);
-        EXPECT_TRUE(script.channel_closed);
+        Staged staged;
+        staged.script->message = c.message;
+        staged.script->alive = false;
+        staged.script->exit_code = c.exit_code;
+        EXPECT_EQ(failure_text(staged.caller), EARLY_RESULT);
+        EXPECT_TRUE(staged.script->channel_closed);
     }
+}
+
+TEST(SelfCheckCall, AChildThatEndsWithoutAMessageIsNoTimeOut) {
+    Staged staged;
+    staged.script->end(0);
+    EXPECT_EQ(failure_text(staged.caller), ostrevane::worker::ENDED_WITHOUT_MESSAGE);
+    EXPECT_EQ(staged.now, 1000.0);
 }
 
 TEST(SelfCheckCall, KilledWhenTerminateIsIgnored) {
-    Script script;
-    script.stops_on_terminate = false;
-    EXPECT_THROW(call(staged(script), "read_pdf", Json::array({"x.pdf"})), WorkerTimeout);
-    EXPECT_EQ(script.terminates, 1);
-    EXPECT_EQ(script.kills, 1);
-    EXPECT_TRUE(script.channel_closed);
+    Staged staged;
+    staged.script->stops_on_terminate = false;
+    EXPECT_THROW(call(staged.caller, "read_pdf", Json::array({"x.pdf"})), WorkerTimeout);
+    EXPECT_EQ(staged.script->terminate_calls, 1);
+    EXPECT_EQ(staged.script->kill_calls, 1);
+    EXPECT_TRUE(staged.script->channel_closed);
 }
 
 TEST(SelfCheckCall, UnconfirmedEndReplacesEveryOtherFailureAndLeavesTheChannelOpen) {
     for (bool with_message : {false, true}) {
         SCOPED_TRACE(with_message ? "after a refusal" : "after a time-out");
-        Script script;
-        script.stops_on_terminate = false;
-        script.stops_on_kill = false;
-        script.ends = false;
-        if (with_message) script.message = refused("Unsupported file operation.");
-        EXPECT_EQ(failure_text(staged(script)), TERMINATION_UNCONFIRMED);
-        EXPECT_FALSE(script.channel_closed);
+        Staged staged;
+        staged.script->stops_on_terminate = false;
+        staged.script->stops_on_kill = false;
+        if (with_message) staged.script->message = refused("Unsupported file operation.");
+        EXPECT_EQ(failure_text(staged.caller), TERMINATION_UNCONFIRMED);
+        EXPECT_FALSE(staged.script->channel_closed);
     }
 }
 
 TEST(SelfCheckCall, ChildThatCannotStart) {
-    Script script;
-    script.start_ok = false;
+    Staged staged;
+    staged.script->start_ok = false;
+    staged.script->alive = false;
+    staged.script->start_error = "cannot start";
     try {
-        call(staged(script), "read_pdf", Json::array({"x.pdf"}));
+        call(staged.caller, "read_pdf", Json::array({"x.pdf"}));
         ADD_FAILURE() << "expected a failure";
     } catch (const CheckFailure&) {
         ADD_FAILURE() << "a child that never ran refused nothing";
     } catch (const std::runtime_error& failure) {
-        EXPECT_STREQ(failure.what(), "cannot start");
+        EXPECT_EQ(std::string(failure.what()), std::string(ostrevane::worker::START_FAILED) + "cannot start");
     }
 }
 
 TEST(SelfCheckRejected, RefusalForTheExpectedReasonIgnoringCase) {
-    Script script;
-    script.message = refused("Bookmark row 1: page is outside the physical PDF page range.");
-    const Json entry = rejected(staged(script), "load_csv", Json::array({"bad.csv"}), "PAGE IS OUTSIDE");
+    Staged staged;
+    staged.script->message = refused("Bookmark row 1: page is outside the physical PDF page range.");
+    staged.script->end(0);
+    const Json entry = rejected(staged.caller, "load_csv", Json::array({"bad.csv"}), "PAGE IS OUTSIDE");
     EXPECT_EQ(entry.dump(), R"({"operation":"load_csv","result":"PASS",)"
                             R"("error":"Bookmark row 1: page is outside the physical PDF page range."})");
 }
 
 TEST(SelfCheckRejected, WrongReasonMissingRefusalAndTimeOut) {
     {
-        Script script;
-        script.message = refused("The selected input is not an existing file.");
+        Staged staged;
+        staged.script->message = refused("The selected input is not an existing file.");
+        staged.script->end(0);
         try {
-            rejected(staged(script), "read_pdf", Json::array({"x.pdf"}), "signature");
+            rejected(staged.caller, "read_pdf", Json::array({"x.pdf"}), "signature");
             ADD_FAILURE();
         } catch (const CheckFailure& failure) {
             EXPECT_STREQ(failure.what(), "Unexpected rejection reason: The selected input is not an existing file.");
         }
     }
     {
-        Script script;
-        script.message = ok(Json::object());
+        Staged staged;
+        staged.script->message = ok(Json::object());
+        staged.script->end(0);
         try {
-            rejected(staged(script), "build_plan", Json::array({"x.pdf"}), "10,000");
+            rejected(staged.caller, "build_plan", Json::array({"x.pdf"}), "10,000");
             ADD_FAILURE();
         } catch (const CheckFailure& failure) {
             EXPECT_STREQ(failure.what(), "Expected rejection was missing: build_plan");
         }
     }
     {
-        Script script;
-        EXPECT_THROW(rejected(staged(script), "read_pdf", Json::array({"x.pdf"}), "signature"), WorkerTimeout);
+        Staged staged;
+        EXPECT_THROW(rejected(staged.caller, "read_pdf", Json::array({"x.pdf"}), "signature"), WorkerTimeout);
     }
 }
 
