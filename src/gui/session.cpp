@@ -2,7 +2,7 @@
 
 namespace ostrevane::gui {
 
-const char* phase_name(JobPhase phase) {
+std::string_view phase_name(JobPhase phase) {
     switch (phase) {
     case JobPhase::preparing:
         return "PREPARING";

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ostrevane::gui {
@@ -25,7 +26,7 @@ enum class JobPhase {
 };
 
 // "PREPARING", "STOP_UNCONFIRMED", ...
-const char* phase_name(JobPhase phase);
+std::string_view phase_name(JobPhase phase);
 
 // A command that replaces the rows (or ends the window) and was put off until the rows were
 // saved as a CSV.

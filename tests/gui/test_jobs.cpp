@@ -408,7 +408,7 @@ TEST(JobControl, CancelRefusedOncePublicationBegan) {
     AppHarness h;
     gui::App& app = *h.app;
     for (const gui::JobPhase phase : {gui::JobPhase::committing, gui::JobPhase::committed}) {
-        SCOPED_TRACE(gui::phase_name(phase));
+        SCOPED_TRACE(std::string(gui::phase_name(phase)));
         if (!app.job) {
             ASSERT_TRUE(h.start_job());
         }
