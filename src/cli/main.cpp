@@ -4,6 +4,7 @@
 
 #include "cli/json_rows.h"
 #include "cli/run_worker.h"
+#include "cli/staged_write.h"
 #include "core/files.h"
 #include "core/offset_text.h"
 #include "core/page_check.h"
@@ -13,8 +14,6 @@
 #include "pagetext/text_operations.h"
 #include "pagetext/title_check.h"
 #include "platform/platform.h"
-#include "publication/publication.h"
-#include "publication/stage_name.h"
 #include "worker/requests.h"
 #include "worker/worker.h"
 
@@ -23,13 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <initializer_list>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
@@ -57,8 +54,6 @@ constexpr const char* USAGE =
     "Nothing is ever overwritten. Exit status: 0 done, 1 refused (the reason on standard\n"
     "error), 2 wrong usage, 3 checked, and some title is not on its page.\n";
 
-constexpr const char* FOLDER_MOVED =
-    "The output folder was moved or replaced while the file was being written. No file was published.";
 // What the command prints is its answer: a write that fails (a full device, a closed output) is
 // a refusal. After a command that publishes a file the file exists all the same, and the
 // sentence says so.
@@ -153,82 +148,10 @@ ostrevane::core::Rows rows_from(const std::string& path) {
     return core::source_info_from_json(run_worker(worker::read_pdf_request(path_of(path)))).rows;
 }
 
-// The output folder, held while its stage may exist (see platform::HeldFolder); nothing when it
-// cannot be opened, and then no stage can be made in it either.
-std::optional<ostrevane::platform::HeldFolder> hold_folder(const fs::path& folder) {
-    try {
-        return ostrevane::platform::HeldFolder::open(folder);
-    } catch (const std::system_error&) {
-        return std::nullopt;  // the worker, trying to make its stage there, says why in our words
-    }
-}
-
-// Removes a stage that was not published: through the held folder, wherever the folder went, and
-// by its path as well when that leads elsewhere now (a folder put in the place of the moved
-// one, where the worker may have made it). A stage that is not there needs no removal.
-std::error_code remove_unpublished(const fs::path& stage, const std::optional<ostrevane::platform::HeldFolder>& folder) {
-    std::error_code failure;
-    if (folder) {
-        failure = folder->remove(stage.filename());
-        if (failure == std::errc::no_such_file_or_directory) failure.clear();
-        if (folder->still_in_place()) return failure;
-    }
-    const std::error_code by_path = ostrevane::publication::remove_stage(stage);
-    return failure ? failure : by_path;
-}
-
-// The request of an operation that writes the stage file it is given.
-using StagedRequest = std::function<Request(const fs::path& stage)>;
-
-// Runs the request made for a new stage path beside `destination`, then publishes the stage
-// under `destination`. A stage that is not published is removed.
-ostrevane::core::StageResult write_staged(const StagedRequest& request, const std::string& destination,
+// Writes an output through its stage file, told on standard error when a stage is left.
+ostrevane::core::StageResult write_staged(const ostrevane::cli::StagedRequest& request, const std::string& destination,
                                           const char* extension) {
-    using namespace ostrevane::core;
-    if (destination.empty()) throw PatchError(BAD_PATH);
-    // Read as every path of the command is, "~" included; the name itself is never followed.
-    const fs::path final_path = _user_path(destination);
-    if (entry_exists(final_path)) throw PatchError(ostrevane::publication::NAME_TAKEN);
-
-    const fs::path stage = guarded(BAD_PATH, [&] { return ostrevane::publication::stage_path(final_path, extension); });
-    // The stage's folder comes from the working folder too, whose name must be text as well.
-    std::string stage_text = guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(stage); });
-    if (!is_strict_utf8(stage_text)) throw PatchError(NAME_NOT_TEXT);
-    const Request asked = request(stage);
-    // The published name as the description of the new file gives it: the stage's folder, whose
-    // name was checked as text above, and the chosen name. Checked here, as nothing may fail after
-    // publication.
-    const fs::path published = stage.parent_path() / final_path.filename();
-    guarded(NAME_NOT_TEXT, [&] { return utf8_from_path(published); });
-    const std::optional<ostrevane::platform::HeldFolder> folder = hold_folder(stage.parent_path());
-    // A folder moved away (or replaced) while the stage was being made: the worker's own refusal
-    // would blame a file it could no longer find.
-    auto moved = [&] { return folder && !folder->still_in_place(); };
-    StageResult result;
-    std::optional<ostrevane::publication::Publication> publication;
-    try {
-        result = stage_result_from_json(run_worker(asked));
-        // Interrupted after the worker's end but before publication: nothing is published.
-        if (ostrevane::platform::interrupted()) throw PatchError(ostrevane::cli::INTERRUPTED);
-        if (moved()) throw PatchError(FOLDER_MOVED);
-        publication = ostrevane::publication::publish_stage(stage, final_path, result);
-    } catch (const ostrevane::cli::WorkerStillRunning&) {
-        throw;  // never remove a stage file under a running worker
-    } catch (...) {
-        if (std::error_code removal = remove_unpublished(stage, folder)) {
-            std::cerr << ostrevane::publication::CLEANUP_FAILED << removal.message() << " ("
-                      << ostrevane::core::utf8_from_path(stage) << ")\n";
-        }
-        if (moved() && !ostrevane::platform::interrupted()) throw PatchError(FOLDER_MOVED);
-        throw;
-    }
-    // Published: whatever follows is told, never taken for a failure of the save.
-    // The worker described its stage, which is gone once published.
-    result.output_path = published;
-    if (publication->warning()) {
-        std::cerr << *publication->warning() << "\nTemporary file left behind: " << stage_text << '\n';
-    }
-    return result;
+    return ostrevane::cli::write_staged(request, destination, extension, run_worker, std::cerr);
 }
 
 std::int64_t offset_of(const Command& command) {

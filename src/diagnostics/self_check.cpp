@@ -6,7 +6,7 @@
 #include "core/records_json.h"
 #include "diagnostics/window_check.h"
 #include "platform/platform.h"
-#include "publication/publication.h"
+#include "publication/staged_output.h"
 #include "version/version.h"
 #include "worker/requests.h"
 
@@ -140,7 +140,7 @@ public:
         const fs::path stage = dir_ / "self-check-stage.pdf";
         const fs::path output = dir_ / "self-check-output.pdf";
         const core::StageResult result = core::stage_result_from_json(call(worker::apply_plan_request(plan, stage)));
-        publication::publish_stage(stage, output, result);
+        publication::StagedOutput(stage, output).publish(result);
         const core::SourceInfo parsed = read(output);
 
         core::Rows shifted = rows;
@@ -155,7 +155,7 @@ public:
         const fs::path csv_output = dir_ / "roundtrip.csv";
         const core::StageResult csv_result =
             core::stage_result_from_json(call(worker::export_csv_stage_request(rows, csv_stage)));
-        publication::publish_stage(csv_stage, csv_output, csv_result);
+        publication::StagedOutput(csv_stage, csv_output).publish(csv_result);
         require(core::_validate_rows(call(worker::load_csv_request(csv_output))) == rows, CSV_ROUND_TRIP_FAILED);
 
         // Refusals.

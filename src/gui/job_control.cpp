@@ -5,7 +5,7 @@
 #include "gui/main_window.h"
 #include "gui/output_paths.h"
 #include "platform/uuid.h"
-#include "publication/stage_name.h"
+#include "publication/staged_output.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -214,16 +214,18 @@ void App::error(QString text) {
 bool App::cleanup_stage(std::optional<QString> stage) {
     if (!stage) stage = staging;
     if (!stage) return true;
-    // A stage file is never removed under a running worker.
-    if (job && job->stage == stage && job->run->alive()) return false;
-    const bool removed = !publication::remove_stage(file_path(*stage));
-    if (removed) {
-        residual_stages.erase(*stage);
-    } else {
+    const bool running = job && job->stage == stage && job->run->alive();
+    const std::optional<publication::LeftStage> left = publication::discard_stage(
+        file_path(*stage), running ? publication::WorkerEnd::may_still_run : publication::WorkerEnd::ended);
+    // A stage file under a running worker is left alone and stays the job's own.
+    if (running) return false;
+    if (left) {
         residual_stages.insert(*stage);
+    } else {
+        residual_stages.erase(*stage);
     }
     if (staging == stage) staging.reset();
-    return removed;
+    return !left;
 }
 
 bool App::cancel() {

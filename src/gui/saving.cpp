@@ -7,6 +7,7 @@
 #include "gui/main_window.h"
 #include "gui/output_paths.h"
 #include "publication/stage_name.h"
+#include "publication/staged_output.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -28,7 +29,6 @@ constexpr const char* PDF_FOLLOW_UP = "Open the PDF in your viewer and check eve
 constexpr const char* CSV_FOLLOW_UP = "Edit in Excel; keep six columns and save as CSV UTF-8.";
 constexpr const char* SAVED_NOTICE = "Saved a separate %1:\n%2\n\nInput files are unchanged. %3";
 constexpr const char* CLEANUP_WARNING_STATUS = " Temporary-file cleanup warning; the saved output is complete.";
-constexpr const char* STAGE_REMAINS = "\n\nSaved successfully, but a temporary file remains:\n";
 constexpr const char* SAVED_TITLE = " saved";
 constexpr const char* WARNING_TITLE = " saved \u2014 cleanup warning";
 
@@ -88,8 +88,7 @@ void App::_publish(const QString& stage, const QString& path, const QString& kin
 
     // A refusal passes out unchanged; job control then removes the stage file.
     const publication::Publication published =
-        remove_stage_name_ ? publication::publish_stage(file_path(stage), file_path(path), result, remove_stage_name_)
-                           : publication::publish_stage(file_path(stage), file_path(path), result);
+        publication::StagedOutput(file_path(stage), file_path(path), remove_stage_name_).publish(result);
     // From here on the new file exists under `path`.
     last_publication = published;
     const bool warned = published.warning().has_value();
@@ -106,8 +105,7 @@ void App::_publish(const QString& stage, const QString& path, const QString& kin
     QString notice = QString::fromUtf8(SAVED_NOTICE).arg(kind, path, follow_up);
     status.set("Saved " + QFileInfo(path).fileName() + "." + (warned ? QString(CLEANUP_WARNING_STATUS) : " " + follow_up));
     if (warned) {
-        notice += STAGE_REMAINS + path_text(*published.residual_stage()) + "\n" +
-                  QString::fromStdString(*published.warning());
+        notice += "\n\n" + QString::fromStdString(publication::left_behind_text(published));
     }
     // The work is done: nothing runs and nothing can be cancelled while the notice is read.
     _set_busy(false);
