@@ -57,9 +57,7 @@ core::StageResult write_staged(const StagedRequest& request, const std::string& 
     // Published: whatever follows is told, never taken for a failure of the save.
     // The worker described its stage, which is gone once published.
     result.output_path = published;
-    if (publication->warning()) {
-        notes << *publication->warning() << "\nTemporary file left behind: " << stage_text << '\n';
-    }
+    if (publication->warning()) notes << publication::left_behind_text(*publication) << '\n';
     return result;
 }
 

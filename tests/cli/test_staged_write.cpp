@@ -117,8 +117,9 @@ TEST(StagedWrite, AStageNameThatCannotBeRemovedAfterPublicationIsNamed) {
     ASSERT_EQ(left.size(), 1U);
     EXPECT_EQ(result.output_path, destination);
     EXPECT_EQ(testing::read_file(destination), testing::read_file(left[0]));
-    EXPECT_EQ(notes.str(), "Temporary file cleanup failed: " + std::make_error_code(std::errc::permission_denied).message() +
-                               "\nTemporary file left behind: " + core::utf8_from_path(left[0]) + "\n");
+    EXPECT_EQ(notes.str(), "Saved successfully, but a temporary file remains:\n" + core::utf8_from_path(left[0]) +
+                               "\nTemporary file cleanup failed: " +
+                               std::make_error_code(std::errc::permission_denied).message() + "\n");
 }
 
 }  // namespace
