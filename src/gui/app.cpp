@@ -47,8 +47,8 @@ App::App(MainWindow* window, Services services)
     }
     renders_ = std::make_unique<PageRenders>(
         std::move(make_render_child), clock_,
-        [this](Lane lane, const PageRequest& request, const std::optional<QImage>& image) {
-            _page_shown(lane, request, image);
+        [this](Lane lane, const PageRequest& request, const std::optional<QImage>& image, const QString& sentence) {
+            _page_shown(lane, request, image, sentence);
         });
 
     _build_window();

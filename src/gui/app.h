@@ -13,6 +13,7 @@
 //   saving.cpp       save and _publish, the publication of every stage file
 //   csv_commands.cpp export_rows, import_rows and its loaded
 //   pages.cpp        the page panel: which pages the selected row shows, and their renders
+//   large_view.cpp   the large page view of one page: steps, zoom and "Use this page"
 //   editing.cpp      editing the rows in the tree: cells, structure, colour, undo and redo
 //   checking.cpp     the page check of a plan and "Use the found pages"
 //   menus.cpp        the menu bar: every command of the window with its keys
@@ -39,11 +40,14 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 class QAction;
@@ -61,6 +65,7 @@ namespace ostrevane::gui {
 
 class BookmarkTree;
 class FindBar;
+class LargePageDialog;
 class MainWindow;
 class PagePanel;
 
@@ -82,11 +87,25 @@ struct Services {
     RenderChildFactory make_render_child;
 };
 
-// A file the page panel may render: its path and the digest of the bytes that were read.
+// A file the page panel may render: its path, the digest of the bytes that were read and its
+// page count (0 when not known).
 struct PageFile {
     QString path;
     std::string sha256;
+    int pages = 0;
 };
+
+// A page of the source or the target as the panel or the large view shows it; a target page
+// carries the offset of the plan that placed it.
+struct ShownPage {
+    Lane side = Lane::source;
+    PageFile file;
+    int page = 1;
+    std::optional<std::int64_t> offset;
+};
+// The page's caption: "Source page 2", "Target page 3 (offset +1)"; with its file's page
+// count when asked and known: "Target page 3 of 5 (offset +1)".
+QString page_caption(const ShownPage& shown, bool with_count);
 
 inline constexpr const char* INITIAL_ROWS_ORIGIN = "No rows loaded";
 inline constexpr const char* INITIAL_SOURCE_LABEL = "No bookmark source loaded";
@@ -250,6 +269,16 @@ public:
     bool select_named_row(const QString& text);
     PageRenders& renders() { return *renders_; }
 
+    // ---- the large page view (large_view.cpp) ----
+    // Opens the page that `side` of the panel shows for the current row, large and
+    // window-modal; nothing when that side shows no page.
+    void open_large_page(Lane side);
+    // "Use this page": the current row takes the page the large view shows, as one edit, and
+    // the view closes. Nothing when it is not offered.
+    void use_shown_page();
+    // The open large view, or null.
+    LargePageDialog* large_page() const;
+
     // Files dropped on the window, through the same commands as their buttons: a .csv is
     // imported, a PDF dropped on the target field or its button becomes the target, any other
     // PDF is opened as the source. One file at a time; anything else is ignored.
@@ -318,8 +347,18 @@ private:
     void _cancel_command() { cancel(); }
     // The busy indicator and cursor while a job runs.
     void _set_busy(bool busy);
+    // The page `side` of the panel shows for the current row, or the sentence in its place.
+    std::variant<ShownPage, const char*> _side_page(Lane side) const;
     void _want_page(Lane lane, const PageRequest& request);
-    void _page_shown(Lane lane, const PageRequest& request, const std::optional<QImage>& image);
+    void _page_shown(Lane lane, const PageRequest& request, const std::optional<QImage>& image, const QString& sentence);
+    // large_view.cpp
+    void _want_large_page();
+    void _step_large_page(int step);
+    void _show_large_page(const PageRequest& request, const std::optional<QImage>& image, const QString& sentence);
+    // The row and the page "Use this page" gives it, while the large view's page still belongs
+    // to the rows' source or to the plan on show.
+    std::optional<std::pair<std::size_t, int>> _shown_page_use() const;
+    void _offer_shown_page();
     // checking.cpp
     QWidget* _build_check_bar(QWidget* parent);
     void _build_check_commands();
@@ -356,6 +395,9 @@ private:
     std::unique_ptr<PageRenders> renders_;
     // The request whose outcome each side of the panel shows (source, target).
     std::array<std::optional<PageRequest>, 2> on_show_;
+    QPointer<LargePageDialog> large_page_;
+    // The page the large view shows.
+    std::optional<ShownPage> large_shown_;
     QTimer* pages_after_resize_ = nullptr;
     bool busy_ = false;
     // The origin of the rows as loaded, kept while they carry edits.

@@ -265,6 +265,7 @@ void App::_update_edit_actions() {
     a.new_list->setEnabled(editing);
     // Offered in the empty tree of a PDF without bookmarks, as well as on Ctrl+N.
     table->placeholder()->setVisible(editing && list.empty() && rows.shown().empty() && source_path.has_value());
+    _offer_shown_page();
 }
 
 }  // namespace ostrevane::gui

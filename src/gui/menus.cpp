@@ -33,6 +33,8 @@ constexpr const char* FIND_PREVIOUS_TEXT = "Find pre&vious";
 constexpr const char* EXPAND_ALL = "E&xpand all";
 constexpr const char* COLLAPSE_ALL = "&Collapse all";
 constexpr const char* PAGE_PANEL = "&Page panel";
+constexpr const char* SOURCE_LARGE = "&Source page, large";
+constexpr const char* TARGET_LARGE = "&Target page, large";
 constexpr const char* ABOUT = "&About Ostrevane";
 constexpr const char* ABOUT_TITLE = "About Ostrevane";
 constexpr const char* ABOUT_TEXT =
@@ -65,6 +67,9 @@ QMenuBar* App::_build_menu_bar() {
     pages->setCheckable(true);
     pages->setChecked(pages_button->isChecked());
     connect(pages_button, &QPushButton::toggled, pages, &QAction::setChecked);
+    // As a click on the page in the panel does.
+    QAction* source_large = window_action(SOURCE_LARGE, {}, [this] { open_large_page(Lane::source); });
+    QAction* target_large = window_action(TARGET_LARGE, {}, [this] { open_large_page(Lane::target); });
     QAction* about = window_action(ABOUT, {}, [this] { _about(); });
 
     const EditActions& e = edit_actions;
@@ -78,14 +83,19 @@ QMenuBar* App::_build_menu_bar() {
         {EDIT_MENU,
          {e.undo, e.redo, nullptr, e.edit_title, e.edit_page, e.color, e.bold, e.italic, nullptr, e.insert, e.add_child,
           e.remove, nullptr, e.move_up, e.move_down, e.indent, e.outdent, nullptr, e.new_list}},
-        {VIEW_MENU, {find, find_next, find_previous, nullptr, expand, collapse, nullptr, pages}},
+        {VIEW_MENU,
+         {find, find_next, find_previous, nullptr, expand, collapse, nullptr, pages, source_large, target_large}},
         {HELP_MENU, {about}},
     };
     auto* bar = new QMenuBar(root);
     for (const auto& [title, actions] : menus) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(title));
         // The tree's commands are offered for the current row as it is when the menu opens.
-        connect(menu, &QMenu::aboutToShow, this, [this] { _update_edit_actions(); });
+        connect(menu, &QMenu::aboutToShow, this, [this, source_large, target_large] {
+            _update_edit_actions();
+            source_large->setEnabled(std::holds_alternative<ShownPage>(_side_page(Lane::source)));
+            target_large->setEnabled(std::holds_alternative<ShownPage>(_side_page(Lane::target)));
+        });
         for (QAction* action : actions) {
             if (action) {
                 menu->addAction(action);

@@ -46,7 +46,7 @@ void App::loaded(const core::SourceInfo& data, const QString& chosen) {
     source_path = path_text(data.path);
     rows.load(data.rows);
     session_.kept(rows.list());
-    rows_source = PageFile{source_path.value(), data.sha256};
+    rows_source = PageFile{source_path.value(), data.sha256, data.pages};
     rows_origin.set("Source PDF: " + name);
     source_label.set(name + " - " + QString::number(data.pages) + " pages, " + QString::number(rows.list().size()) +
                      " bookmarks");

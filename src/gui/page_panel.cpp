@@ -1,17 +1,15 @@
 #include "gui/page_panel.h"
 
-#include "render/page_render.h"
+#include "gui/large_page.h"
 
 #include <QBoxLayout>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QResizeEvent>
-
-#include <algorithm>
 
 namespace ostrevane::gui {
 namespace {
 
-constexpr int BOX_STEP = 16;
 constexpr int PANEL_SPACING = 8;
 // Small enough for the narrowest window; a page is legible from about this size.
 constexpr QSize MINIMUM_PICTURE{90, 120};
@@ -56,16 +54,26 @@ void PageView::show_image(const QImage& image) {
 
 QSize PageView::box() const {
     const qreal ratio = devicePixelRatioF();
-    auto side = [ratio](int logical) {
-        const int device = static_cast<int>(logical * ratio) / BOX_STEP * BOX_STEP;
-        return std::clamp(device, render::MIN_RENDER_SIDE, render::MAX_RENDER_SIDE);
-    };
-    return {side(picture_->width()), side(picture_->height())};
+    const PixelSize box = render_box({static_cast<int>(picture_->width() * ratio), static_cast<int>(picture_->height() * ratio)});
+    return {box.width, box.height};
+}
+
+void PageView::set_clickable(bool clickable) {
+    clickable_ = clickable;
+    setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setToolTip(clickable ? QString::fromUtf8(OPEN_LARGE_TIP) : QString());
 }
 
 void PageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (on_resized) on_resized();
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent* event) {
+    QWidget::mouseReleaseEvent(event);
+    if (clickable_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && on_clicked) {
+        on_clicked();
+    }
 }
 
 PagePanel::PagePanel(QWidget* parent) : QWidget(parent) {

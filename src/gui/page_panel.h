@@ -19,6 +19,10 @@ inline constexpr const char* NO_SOURCE_PAGES = "These rows did not come from a s
 inline constexpr const char* PREVIEW_FOR_TARGET = "Preview the mapping to see the target page.";
 inline constexpr const char* SOURCE_CAPTION = "Source page";
 inline constexpr const char* TARGET_CAPTION = "Target page";
+// After a caption's page number: the file's page count, and the offset of a target page.
+inline constexpr const char* OF_PAGES = " of %1";
+inline constexpr const char* OFFSET_NOTE = " (offset %1)";
+inline constexpr const char* OPEN_LARGE_TIP = "Click to see this page large, with zoom";
 // The title's words on a checked target page: a highlighter's yellow with a darker edge.
 inline constexpr const char* MARK_COLOR = "#FFD54F";
 inline constexpr const char* MARK_EDGE = "#E65100";
@@ -41,9 +45,13 @@ public:
     // The device pixels a page is fitted into: the picture's area, rounded down to a step so
     // that small resizes reuse renders.
     QSize box() const;
+    // Whether a click opens the page large: only while the view names a page.
+    void set_clickable(bool clickable);
+    bool clickable() const { return clickable_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QLabel* caption_;
@@ -51,9 +59,11 @@ private:
     bool has_image_ = false;
     QSize image_size_;
     QImage image_;
+    bool clickable_ = false;
 
 public:
     std::function<void()> on_resized;
+    std::function<void()> on_clicked;
 };
 
 class PagePanel : public QWidget {

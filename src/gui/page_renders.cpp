@@ -1,9 +1,11 @@
 #include "gui/page_renders.h"
 
+#include "core/records_json.h"
 #include "render/page_render.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -42,7 +44,7 @@ void PageRenders::want(Lane lane, const PageRequest& request) {
     state.wanted = request;
     state.waiting.reset();
     if (const QImage* image = cached_image(request)) {
-        shown_(lane, request, *image);
+        shown_(lane, request, *image, QString());
         return;
     }
     if (state.rendering == request) return;  // already on its way
@@ -66,7 +68,13 @@ const QImage* PageRenders::cached_image(const PageRequest& request) const {
 void PageRenders::remember(const PageRequest& request, const QImage& image) {
     if (cached_image(request)) return;
     cache_.emplace_front(request, image);
-    if (cache_.size() > CACHE_SIZE) cache_.pop_back();
+    const auto pixels = [](const QImage& kept) { return std::int64_t{kept.width()} * kept.height(); };
+    std::int64_t held = 0;
+    for (const auto& kept : cache_) held += pixels(kept.second);
+    while (cache_.size() > 1 && (cache_.size() > CACHE_SIZE || held > CACHE_PIXELS)) {
+        held -= pixels(cache_.back().second);
+        cache_.pop_back();
+    }
 }
 
 void PageRenders::start(Lane lane) {
@@ -84,12 +92,12 @@ void PageRenders::start(Lane lane) {
     }
     state.rendering = request;
     if (!child) {
-        finish(lane, std::nullopt);
+        finish(lane, std::nullopt, render::PAGE_NOT_RENDERED);
         return;
     }
     auto run = std::make_unique<worker::WorkerRun>(std::move(child), render::RENDER_TIME_LIMIT, std::nullopt, clock_);
-    if (run->start()) {
-        finish(lane, std::nullopt);
+    if (const std::optional<worker::Outcome> failed = run->start()) {
+        finish(lane, std::nullopt, failed->sentence);
         return;
     }
     state.run = std::move(run);
@@ -97,22 +105,29 @@ void PageRenders::start(Lane lane) {
 }
 
 void PageRenders::poll() {
-    for (const Lane lane : {Lane::source, Lane::target}) {
+    for (const Lane lane : {Lane::source, Lane::target, Lane::view}) {
         LaneState& state = lanes_[index(lane)];
         if (!state.run) continue;
         const std::optional<worker::Outcome> outcome = state.run->poll();
         if (!outcome) continue;
-        finish(lane, outcome->ok() ? rendered_image(outcome->result) : std::nullopt);
+        if (!outcome->ok()) {
+            finish(lane, std::nullopt, outcome->sentence);
+            continue;
+        }
+        const std::optional<QImage> image = rendered_image(outcome->result);
+        finish(lane, image, image ? std::string() : std::string(core::UNREADABLE_RESULT));
     }
-    if (!lanes_[0].run && !lanes_[1].run) timer_.stop();
+    if (std::none_of(lanes_.begin(), lanes_.end(), [](const LaneState& state) { return state.run != nullptr; })) {
+        timer_.stop();
+    }
 }
 
-void PageRenders::finish(Lane lane, const std::optional<QImage>& image) {
+void PageRenders::finish(Lane lane, const std::optional<QImage>& image, const std::string& sentence) {
     LaneState& state = lanes_[index(lane)];
     state.run.reset();
     const std::optional<PageRequest> done = std::exchange(state.rendering, std::nullopt);
     if (done && image) remember(*done, *image);
-    if (done && state.wanted == done) shown_(lane, *done, image);
+    if (done && state.wanted == done) shown_(lane, *done, image, QString::fromStdString(sentence));
     if (state.waiting) start(lane);
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 
-// Page renders for the page panel: each one runs in a worker child (the file is parsed there,
-// never in the window's process) under its own 10-second limit. Renders only read, so they
-// stand outside the one-job rule: they never wait for a file operation and never block one.
+// Page renders for the page panel and the large page view: each one runs in a worker child
+// (the file is parsed there, never in the window's process) under its own 10-second limit.
+// Renders only read, so they stand outside the one-job rule: they never wait for a file
+// operation and never block one.
 //
-// Two lanes, one per side of the panel (source and target), each with at most one child
-// running and one request waiting; a newer request replaces the waiting one, so only the
-// newest is kept. A render that finishes is cached (the last CACHE_SIZE images, keyed by path,
-// digest, page and box) whether or not it is still wanted, and shown only when it is.
+// Three lanes, one per side of the panel (source and target) and one for the large view, each
+// with at most one child running and one request waiting; a newer request replaces the
+// waiting one, so only the newest is kept. A render that finishes is cached (the last
+// CACHE_SIZE images and no more than CACHE_PIXELS pixels, keyed by path, digest, page and box)
+// whether or not it is still wanted, and shown only when it is.
 
 #include "core/values.h"
 #include "worker/run.h"
@@ -20,6 +22,7 @@
 #include <QTimer>
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -30,6 +33,9 @@ namespace ostrevane::gui {
 
 // Renders kept in the window; a user stepping through rows and back finds them at once.
 inline constexpr std::size_t CACHE_SIZE = 20;
+// Large renders are large: the cache holds two of the largest a render gives (render::
+// MAX_RENDER_SIDE on both sides), some 128 MiB, and always the newest image.
+inline constexpr std::int64_t CACHE_PIXELS = std::int64_t{32} << 20;
 // How often running renders are looked at, in milliseconds: short, since a user is waiting.
 inline constexpr int RENDER_POLL_MS = 15;
 
@@ -41,14 +47,17 @@ struct PageRequest {
     bool operator==(const PageRequest&) const = default;
 };
 
-enum class Lane { source = 0, target = 1 };
+enum class Lane { source = 0, target = 1, view = 2 };
+inline constexpr std::size_t LANE_COUNT = 3;
 
 // Makes a render child, not yet started, for the render operation's argument list.
 using RenderChildFactory = std::function<std::unique_ptr<worker::Child>(const core::Json& args)>;
 // Seconds on a monotonic clock.
 using RenderClock = std::function<double()>;
-// The outcome of a wanted request: its image, or nothing when the page cannot be shown.
-using RenderShown = std::function<void(Lane, const PageRequest&, const std::optional<QImage>&)>;
+// The outcome of a wanted request: its image, or nothing and the sentence that says why the
+// page cannot be shown.
+using RenderShown =
+    std::function<void(Lane, const PageRequest&, const std::optional<QImage>&, const QString& sentence)>;
 
 class PageRenders : public QObject {
 public:
@@ -76,13 +85,14 @@ private:
     void remember(const PageRequest& request, const QImage& image);
     void start(Lane lane);
     void poll();
-    // Ends the lane's render with `image` (or none), shows it when wanted, starts what waits.
-    void finish(Lane lane, const std::optional<QImage>& image);
+    // Ends the lane's render with `image` (or none, for `sentence`), shows it when wanted and
+    // starts what waits.
+    void finish(Lane lane, const std::optional<QImage>& image, const std::string& sentence = {});
 
     RenderChildFactory make_child_;
     RenderClock clock_;
     RenderShown shown_;
-    std::array<LaneState, 2> lanes_;
+    std::array<LaneState, LANE_COUNT> lanes_;
     std::deque<std::pair<PageRequest, QImage>> cache_;  // newest first
     QTimer timer_;
 };

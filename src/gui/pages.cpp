@@ -23,6 +23,13 @@ PageView* view_of(PagePanel* panel, Lane lane) {
 
 }  // namespace
 
+QString page_caption(const ShownPage& shown, bool with_count) {
+    QString text = QStringLiteral("%1 %2").arg(shown.side == Lane::source ? SOURCE_CAPTION : TARGET_CAPTION).arg(shown.page);
+    if (with_count && shown.file.pages > 0) text += QString::fromUtf8(OF_PAGES).arg(shown.file.pages);
+    if (shown.offset) text += QString::fromUtf8(OFFSET_NOTE).arg(signed_offset(*shown.offset));
+    return text;
+}
+
 std::optional<int> App::current_row() const {
     const int row = table->current_row();
     if (row < 0) return std::nullopt;
@@ -51,43 +58,35 @@ void App::show_pages() {
         on_show_ = {};
         return;
     }
-    const std::optional<int> row = current_row();
-    PageView* source = page_panel->source_view;
-    PageView* target = page_panel->target_view;
-    auto nothing = [this](Lane lane, const char* caption, const char* sentence) {
+    for (const Lane lane : {Lane::source, Lane::target}) {
+        PageView* view = view_of(page_panel, lane);
+        const std::variant<ShownPage, const char*> side = _side_page(lane);
+        view->set_clickable(std::holds_alternative<ShownPage>(side));
+        if (const auto* shown = std::get_if<ShownPage>(&side)) {
+            view->show_caption(page_caption(*shown, false));
+            _want_page(lane, {shown->file.path, shown->file.sha256, shown->page, view->box()});
+            continue;
+        }
         renders_->drop(lane);
         on_show_[static_cast<std::size_t>(lane)].reset();
-        view_of(page_panel, lane)->show_caption(caption);
-        view_of(page_panel, lane)->show_text(sentence);
-    };
+        view->show_caption(lane == Lane::source ? SOURCE_CAPTION : TARGET_CAPTION);
+        view->show_text(std::get<const char*>(side));
+    }
+}
 
-    if (!row) {
-        nothing(Lane::source, SOURCE_CAPTION, SELECT_A_ROW);
-    } else if (!rows_source || static_cast<std::size_t>(*row) >= rows.list().size()) {
-        nothing(Lane::source, SOURCE_CAPTION, NO_SOURCE_PAGES);
-    } else {
-        const int page = rows.list()[static_cast<std::size_t>(*row)].page;
-        source->show_caption(QStringLiteral("%1 %2").arg(SOURCE_CAPTION).arg(page));
-        _want_page(Lane::source, {rows_source->path, rows_source->sha256, page, source->box()});
+std::variant<ShownPage, const char*> App::_side_page(Lane side) const {
+    const std::optional<int> row = current_row();
+    if (!row) return SELECT_A_ROW;
+    const auto at = static_cast<std::size_t>(*row);
+    if (side == Lane::source) {
+        if (!rows_source || at >= rows.list().size()) return NO_SOURCE_PAGES;
+        return ShownPage{Lane::source, *rows_source, rows.list()[at].page, std::nullopt};
     }
-
-    if (!row) {
-        nothing(Lane::target, TARGET_CAPTION, SELECT_A_ROW);
-        return;
-    }
-    if (!plan) {
-        nothing(Lane::target, TARGET_CAPTION, PREVIEW_FOR_TARGET);
-        return;
-    }
+    if (!plan) return PREVIEW_FOR_TARGET;
     // The plan's rows are the tree's rows.
-    if (static_cast<std::size_t>(*row) >= plan->rows.size()) {
-        nothing(Lane::target, TARGET_CAPTION, PAGE_UNAVAILABLE);
-        return;
-    }
-    const int page = plan->rows[static_cast<std::size_t>(*row)].page;
-    target->show_caption(
-        QStringLiteral("%1 %2 (offset %3)").arg(TARGET_CAPTION).arg(page).arg(signed_offset(plan->offset)));
-    _want_page(Lane::target, {path_text(plan->target_path), plan->target_sha256, page, target->box()});
+    if (at >= plan->rows.size()) return PAGE_UNAVAILABLE;
+    return ShownPage{Lane::target, {path_text(plan->target_path), plan->target_sha256, plan->pages},
+                     plan->rows[at].page, plan->offset};
 }
 
 void App::_want_page(Lane lane, const PageRequest& request) {
@@ -102,7 +101,12 @@ void App::_want_page(Lane lane, const PageRequest& request) {
     renders_->want(lane, request);
 }
 
-void App::_page_shown(Lane lane, const PageRequest& request, const std::optional<QImage>& image) {
+void App::_page_shown(Lane lane, const PageRequest& request, const std::optional<QImage>& image,
+                      const QString& sentence) {
+    if (lane == Lane::view) {
+        _show_large_page(request, image, sentence);
+        return;
+    }
     on_show_[static_cast<std::size_t>(lane)] = request;
     if (image) {
         view_of(page_panel, lane)->show_image(lane == Lane::target ? _marked(request, *image) : *image);

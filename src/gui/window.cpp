@@ -266,6 +266,8 @@ QWidget* App::_build_tree(QWidget* parent) {
     for (PageView* view : {page_panel->source_view, page_panel->target_view}) {
         view->on_resized = [this] { pages_after_resize_->start(); };
     }
+    page_panel->source_view->on_clicked = [this] { open_large_page(Lane::source); };
+    page_panel->target_view->on_clicked = [this] { open_large_page(Lane::target); };
     return tree_and_pages;
 }
 

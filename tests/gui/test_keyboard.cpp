@@ -71,7 +71,7 @@ TEST(MenuBar, HoldsEveryCommandWithItsKeys) {
           "Indent\tAlt+Right", "Outdent\tAlt+Left", "-", "New bookmark list\tCtrl+N"}},
         {"&View",
          {"&Find" + dots + "\tCtrl+F", "Find &next\tF3", "Find pre&vious\tShift+F3", "-", "E&xpand all\tCtrl+Shift+Right",
-          "&Collapse all\tCtrl+Shift+Left", "-", "&Page panel\tF9"}},
+          "&Collapse all\tCtrl+Shift+Left", "-", "&Page panel\tF9", "&Source page, large", "&Target page, large"}},
         {"&Help", {"&About Ostrevane"}},
     };
     EXPECT_EQ(menus(app), expected);

@@ -1,7 +1,7 @@
 // The page panel and what a dropped plan leaves on show: the tree goes back to the rows
 // themselves, a refusal that names a row selects it, and the panel shows the selected row's
 // source and target pages through render children (scripted here, real at the end).
-#include "gui/fakes.h"
+#include "gui/page_fixtures.h"
 #include "core/records_json.h"
 #include "gui/page_panel.h"
 #include "render/page_render.h"
@@ -9,7 +9,6 @@
 #include "core/digest.h"
 #include "support/temp_dir.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
 #include <QPushButton>
@@ -24,49 +23,6 @@ namespace {
 using core::Json;
 using gui::App;
 
-constexpr const char* SOURCE_DIGEST = "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
-constexpr const char* TARGET_DIGEST = "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb";
-
-Json record(int depth, const std::string& title, int page) {
-    return Json{{"depth", depth}, {"title", title}, {"page", page}, {"color", "#000000"}, {"bold", false},
-                {"italic", false}};
-}
-
-Json source_info(const std::string& path) {
-    return Json{{"path", path},
-                {"sha256", SOURCE_DIGEST},
-                {"pages", 5},
-                {"rows", Json::array({record(1, "Intro", 1), record(2, "Detail", 2), record(1, "End", 4)})}};
-}
-
-Json plan_record() {
-    return Json{{"version", 1},
-                {"target_path", "/tmp/revised.pdf"},
-                {"target_sha256", TARGET_DIGEST},
-                {"pages", 5},
-                {"rows", Json::array({record(1, "Intro", 2), record(2, "Detail", 3), record(1, "End", 5)})},
-                {"offset", 1},
-                {"existing_bookmarks", 4},
-                {"input_pdf_version", "1.7"},
-                {"output_pdf_version", "1.7"}};
-}
-
-// Rows read from a source PDF.
-void loaded(AppHarness& h) {
-    h.dialogs->answers.push_back("/tmp/source.pdf");
-    h.app->open_source();
-    finish_job(h, true, source_info("/tmp/source.pdf"));
-}
-
-// Rows read from a source PDF, then a preview at offset 1 shown in the tree.
-void loaded_and_previewed(AppHarness& h) {
-    loaded(h);
-    h.app->offset.set("1");
-    h.app->preview();
-    finish_job(h, true, plan_record());
-    ASSERT_TRUE(h.app->plan);
-}
-
 // The pages the tree shows, depth-first.
 std::vector<QString> shown_pages(const App& app) {
     std::vector<QString> pages;
@@ -74,24 +30,6 @@ std::vector<QString> shown_pages(const App& app) {
         pages.push_back(app.rows.index_at(k, gui::PAGE_COLUMN).data().toString());
     }
     return pages;
-}
-
-// What the render operation answers: a real PNG of the given size.
-Json render_result(int page, int width, int height) {
-    QImage image(width, height, QImage::Format_RGB888);
-    image.fill(Qt::white);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return Json{{"page", page}, {"width", width}, {"height", height}, {"png", png.toBase64().toStdString()}};
-}
-
-// Lets a render child answer and end, and gives the panel's polls the time to see it.
-void render_answers(ChildScript& script, bool ok, const Json& payload) {
-    script.message = Json{{"ok", ok}, {"payload", payload}};
-    script.end(0);
-    AppHarness::pump_until([&] { return script.channel_closed; }, 2000);
 }
 
 const std::vector<QString> UNSHIFTED{"1", "2", "4"};
