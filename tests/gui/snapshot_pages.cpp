@@ -1,11 +1,14 @@
 // Saves a picture of the page panel for a person to look at: the committed samples opened
 // (source and revised target), previewed at offset 1, with one row selected so that its source
-// page and its planned target page stand side by side. Run by hand under a display server:
-//   gui_pages_snapshot OUTPUT.png [ROW]
+// page and its planned target page stand side by side; and, when asked, a picture of the large
+// view of that target page, opened by a click on it, one step zoomed in. Run by hand under a
+// display server:
+//   gui_pages_snapshot OUTPUT.png [ROW [LARGE_VIEW.png]]
 // (for the scale-factor picture, with QT_SCALE_FACTOR=2 on a 1600 x 1000 screen).
 #include "gui/answering_dialogs.h"
 #include "gui/app.h"
 #include "gui/bookmark_tree.h"
+#include "gui/large_page_dialog.h"
 #include "gui/main_window.h"
 #include "gui/page_panel.h"
 #include "gui/pump.h"
@@ -16,6 +19,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include <cstdio>
 #include <filesystem>
@@ -61,5 +65,23 @@ int main(int argc, char** argv) {
                 root->width(), root->height(), root->screen()->availableGeometry().width(),
                 root->screen()->availableGeometry().height(), root->devicePixelRatioF(),
                 qPrintable(panel.source_view->caption()), qPrintable(panel.target_view->caption()));
+    if (argc <= 3) return 0;
+
+    const QString large_output(argv[3]);
+    QTest::mouseClick(panel.target_view, Qt::LeftButton);
+    ostrevane::gui::LargePageDialog* large = app.large_page();
+    if (!large) return 1;
+    large->zoom_in();
+    const ostrevane::gui::PixelSize wanted = large->wanted_box();
+    // The render for the zoom itself, not the fitted one shown scaled meanwhile.
+    const auto zoomed = [&] {
+        return large->has_image() && large->image_size() == large->shown_size() * large->devicePixelRatioF();
+    };
+    if (!ostrevane::testing::pump_until(zoomed, 30000)) return 1;
+    QApplication::processEvents();
+    large->grab().save(large_output);
+    std::printf("%s: view %dx%d, zoom %d%%, render %dx%d for a box of %dx%d | %s\n", qPrintable(large_output),
+                large->width(), large->height(), large->zoom(), large->image_size().width(),
+                large->image_size().height(), wanted.width, wanted.height, qPrintable(large->caption()));
     return 0;
 }
