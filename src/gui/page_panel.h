@@ -47,7 +47,6 @@ public:
     QSize box() const;
     // Whether a click opens the page large: only while the view names a page.
     void set_clickable(bool clickable);
-    bool clickable() const { return clickable_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
