@@ -103,6 +103,14 @@ def qpdf_arguments(layout, doc):
     return args
 
 
+def table_row(name, pages, rows, on_page, counts):
+    """One line of the quality table: a document's (or all documents') rows and counts."""
+    return "| %s | %s | %d | %.1f%% | %d | %.1f%% | %d | %d | %d of %d |" % (
+        name, pages, rows, 100.0 * on_page / max(1, rows), counts["edited"],
+        100.0 * counts["right"] / max(1, counts["edited"]), counts["wrong"], counts["flagged"],
+        counts["removed_flagged"], counts["removed"])
+
+
 def check(cli, target, rows_path):
     out = run([cli, "check", target, rows_path])
     if out.returncode not in (0, 3):
@@ -171,19 +179,13 @@ def main():
                     print("  wrong: %s edition %d row %d %r: page %d moved to %d, proposed %d" %
                           (name, e + 1, result["row"], row["title"][:60], row["page"], expected, proposed),
                           file=sys.stderr)
-        print("| %s | %d | %d | %.1f%% | %d | %.1f%% | %d | %d | %d of %d |" % (
-            name, pages, len(rows), 100.0 * on_page / len(rows), counts["edited"],
-            100.0 * counts["right"] / max(1, counts["edited"]), counts["wrong"], counts["flagged"],
-            counts["removed_flagged"], counts["removed"]))
+        print(table_row(name, pages, len(rows), on_page, counts))
         sys.stdout.flush()
         totals["rows"] += len(rows)
         totals["on_page"] += on_page
         for key in counts:
             totals[key] += counts[key]
-    print("| All | | %d | %.1f%% | %d | %.1f%% | %d | %d | %d of %d |" % (
-        totals["rows"], 100.0 * totals["on_page"] / max(1, totals["rows"]), totals["edited"],
-        100.0 * totals["right"] / max(1, totals["edited"]), totals["wrong"], totals["flagged"],
-        totals["removed_flagged"], totals["removed"]))
+    print(table_row("All", "", totals["rows"], totals["on_page"], totals))
     return 0
 
 

@@ -108,19 +108,13 @@ def main():
                               "status %s, found %s" % (name, seed, e + 1, result["row"], row["title"][:60], row["page"],
                                                        expected, proposed, result["status"], result["found_pages"][:12]),
                               file=sys.stderr)
-        print("| %s | %d | %d | %.1f%% | %d | %.1f%% | %d | %d | %d of %d |" % (
-            name, len(own), len(rows), 100.0 * on_page / len(rows), counts["edited"],
-            100.0 * counts["right"] / max(1, counts["edited"]), counts["wrong"], counts["flagged"],
-            counts["removed_flagged"], counts["removed"]))
+        print(quality.table_row(name, len(own), len(rows), on_page, counts))
         sys.stdout.flush()
         totals["rows"] += len(rows)
         totals["on_page"] += on_page
         for k in keys:
             totals[k] += counts[k]
-    print("| All | | %d | %.1f%% | %d | %.1f%% | %d | %d | %d of %d |" % (
-        totals["rows"], 100.0 * totals["on_page"] / max(1, totals["rows"]), totals["edited"],
-        100.0 * totals["right"] / max(1, totals["edited"]), totals["wrong"], totals["flagged"],
-        totals["removed_flagged"], totals["removed"]))
+    print(quality.table_row("All", "", totals["rows"], totals["on_page"], totals))
     print("right %d of %d edited rows, %d of %d rows on_page unchanged" % (
         totals["right"], totals["edited"], totals["on_page"], totals["rows"]), file=sys.stderr)
     return 0
