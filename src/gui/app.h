@@ -34,6 +34,7 @@
 #include "publication/publication.h"
 #include "worker/requests.h"
 
+#include <QKeySequence>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -155,6 +156,21 @@ struct ButtonActions {
     QAction* cancel = nullptr;
     QAction* check_pages = nullptr;
     QAction* use_found = nullptr;
+};
+
+class App;
+
+// A command that a button offers with its keys: the menu's text, the keys, the button's
+// tooltip (which names the keys, or `keys_text` when it says more) and what it runs. A command
+// that follows its button is enabled only while the button is.
+struct CommandKey {
+    QPushButton* button;
+    const char* text;
+    QKeySequence keys;
+    const char* tip;
+    const char* keys_text;
+    void (App::*command)();
+    bool follows_button;
 };
 
 class App : public QObject {
@@ -337,6 +353,8 @@ private:
     QWidget* _build_footer(QWidget* parent);
     void _connect_commands();
     void _build_shortcuts();
+    // The window's action for a button's command, its keys working anywhere in the window.
+    QAction* _command_action(const CommandKey& key);
     // menus.cpp: the menu bar, the one list of every command with its keys.
     QMenuBar* _build_menu_bar();
     void _about();

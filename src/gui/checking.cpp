@@ -118,12 +118,8 @@ QWidget* App::_build_check_bar(QWidget* parent) {
 void App::_build_check_commands() {
     connect(check_button, &QPushButton::clicked, this, [this] { check_pages(); });
     connect(use_found_button, &QPushButton::clicked, this, [this] { use_found_pages(); });
-    auto* check_action = new QAction(QString::fromUtf8(CHECK_PAGES), root);
-    check_action->setShortcut(Qt::Key_F6);
-    check_action->setShortcutContext(Qt::WindowShortcut);
-    root->addAction(check_action);
-    connect(check_action, &QAction::triggered, this, [this] { check_pages(); });
-    check_button->setToolTip(QString::fromUtf8(CHECK_TIP) + " (F6)");
+    QAction* check_action =
+        _command_action({check_button, CHECK_PAGES, QKeySequence(Qt::Key_F6), CHECK_TIP, nullptr, &App::check_pages, false});
     use_found_button->setToolTip(QString::fromUtf8(USE_FOUND_TIP));
     use_found_action = new QAction(QString::fromUtf8(USE_FOUND_PAGES), table);
     connect(use_found_action, &QAction::triggered, this, [this] { use_found_pages(); });

@@ -347,44 +347,41 @@ void App::_connect_commands() {
     root->on_drop([this](const QStringList& paths, QWidget* under) { drop_files(paths, under); });
 }
 
+QAction* App::_command_action(const CommandKey& key) {
+    auto* action = new QAction(QString::fromUtf8(key.text), root);
+    action->setShortcut(key.keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    root->addAction(action);
+    connect(action, &QAction::triggered, this, [this, command = key.command] { (this->*command)(); });
+    if (key.follows_button) new FollowsButton(key.button, action);
+    const QString named = key.keys_text ? QString::fromUtf8(key.keys_text) : key.keys.toString(QKeySequence::NativeText);
+    key.button->setToolTip(QString::fromUtf8(key.tip) + " (" + named + ")");
+    return action;
+}
+
 void App::_build_shortcuts() {
     struct Key {
-        QPushButton* button;
         QAction** action;
-        const char* text;  // in the menu bar
-        QKeySequence keys;
-        const char* tip;
-        const char* keys_text;  // when the tooltip names more than the key
-        void (App::*command)();
-        bool follows_button;
+        CommandKey command;
     };
     ButtonActions& b = button_actions_;
     const Key keys[] = {
-        {open_source_button, &b.open_source, OPEN_SOURCE_TEXT, QKeySequence(Qt::CTRL | Qt::Key_O), OPEN_SOURCE_TIP,
-         nullptr, &App::open_source, false},
-        {open_target_button, &b.open_target, OPEN_TARGET_TEXT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O),
-         OPEN_TARGET_TIP, nullptr, &App::open_target, false},
-        {export_button, &b.export_csv, EXPORT_TEXT, QKeySequence(Qt::CTRL | Qt::Key_E), EXPORT_TIP, nullptr,
-         &App::export_rows, false},
-        {import_button, &b.import_csv, IMPORT_TEXT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), IMPORT_TIP, nullptr,
-         &App::import_rows, false},
-        {preview_button, &b.preview, PREVIEW_TEXT, QKeySequence(Qt::Key_F5), PREVIEW_TIP, PREVIEW_KEYS, &App::preview,
-         false},
-        {save_button, &b.save, SAVE_TEXT, QKeySequence(Qt::CTRL | Qt::Key_S), SAVE_TIP, nullptr, &App::save, true},
-        {cancel_button, &b.cancel, CANCEL_TEXT, QKeySequence(Qt::Key_Escape), CANCEL_TIP, "Escape", &App::_cancel_command,
-         true},
+        {&b.open_source,
+         {open_source_button, OPEN_SOURCE_TEXT, QKeySequence(Qt::CTRL | Qt::Key_O), OPEN_SOURCE_TIP, nullptr, &App::open_source, false}},
+        {&b.open_target,
+         {open_target_button, OPEN_TARGET_TEXT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), OPEN_TARGET_TIP, nullptr, &App::open_target, false}},
+        {&b.export_csv,
+         {export_button, EXPORT_TEXT, QKeySequence(Qt::CTRL | Qt::Key_E), EXPORT_TIP, nullptr, &App::export_rows, false}},
+        {&b.import_csv,
+         {import_button, IMPORT_TEXT, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), IMPORT_TIP, nullptr, &App::import_rows, false}},
+        {&b.preview,
+         {preview_button, PREVIEW_TEXT, QKeySequence(Qt::Key_F5), PREVIEW_TIP, PREVIEW_KEYS, &App::preview, false}},
+        {&b.save,
+         {save_button, SAVE_TEXT, QKeySequence(Qt::CTRL | Qt::Key_S), SAVE_TIP, nullptr, &App::save, true}},
+        {&b.cancel,
+         {cancel_button, CANCEL_TEXT, QKeySequence(Qt::Key_Escape), CANCEL_TIP, "Escape", &App::_cancel_command, true}},
     };
-    for (const Key& key : keys) {
-        auto* action = new QAction(QString::fromUtf8(key.text), root);
-        action->setShortcut(key.keys);
-        action->setShortcutContext(Qt::WindowShortcut);
-        root->addAction(action);
-        connect(action, &QAction::triggered, this, [this, command = key.command] { (this->*command)(); });
-        if (key.follows_button) new FollowsButton(key.button, action);
-        const QString named = key.keys_text ? QString::fromUtf8(key.keys_text) : key.keys.toString(QKeySequence::NativeText);
-        key.button->setToolTip(QString::fromUtf8(key.tip) + " (" + named + ")");
-        *key.action = action;
-    }
+    for (const Key& key : keys) *key.action = _command_action(key.command);
 }
 
 }  // namespace ostrevane::gui
