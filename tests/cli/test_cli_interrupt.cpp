@@ -146,7 +146,9 @@ TEST(CliInterrupt, AFaultOfTheProgramsOwnStillEndsIt) {
 TEST(CliInterrupt, ASignalWhileARowsFileIsReadStopsItsWorker) {
     TempDir dir;
     const fs::path target = dir.write("target.pdf", testing::simple_pdf(2).build());
-    const fs::path rows = dir.write("rows.json", empty_records(1'000'000));
+    // Ten million records (about 30 MB) keep the worker reading long enough to be caught at it
+    // on a loaded machine; one million were read and refused before the test saw the worker.
+    const fs::path rows = dir.write("rows.json", empty_records(10'000'000));
     RunningCli cli({"plan", target.string(), rows.string()});
     const auto worker = cli.freeze_worker_when([] { return true; });
     ASSERT_TRUE(worker);
