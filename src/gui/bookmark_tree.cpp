@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -23,6 +24,12 @@ constexpr int FIXED_WIDTHS[] = {145, 90, 110};
 constexpr int INDENT = 14;
 // Room for a readable title beside the deepest indentation.
 constexpr int TITLE_ROOM = 240;
+
+int fixed_widths() {
+    int fixed = 0;
+    for (int width : FIXED_WIDTHS) fixed += width;
+    return fixed;
+}
 
 }  // namespace
 
@@ -73,11 +80,16 @@ BookmarkTree::BookmarkTree(RowsModel* model, QWidget* parent)
     connect(model, &QAbstractItemModel::dataChanged, this, &BookmarkTree::announce_current);
 }
 
+int BookmarkTree::least_title_width() const {
+    return std::max(FIRST_COLUMN_MINIMUM, deepest_ * indentation() + TITLE_ROOM);
+}
+
+int BookmarkTree::whole_width() const {
+    return least_title_width() + fixed_widths() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+}
+
 void BookmarkTree::fit_first_column() {
-    int fixed = 0;
-    for (int width : FIXED_WIDTHS) fixed += width;
-    const int readable = deepest_ * indentation() + TITLE_ROOM;
-    header()->resizeSection(TITLE_COLUMN, std::max({FIRST_COLUMN_MINIMUM, readable, viewport()->width() - fixed}));
+    header()->resizeSection(TITLE_COLUMN, std::max(least_title_width(), viewport()->width() - fixed_widths()));
 }
 
 void BookmarkTree::fit_deepest() {

@@ -29,6 +29,8 @@ public:
     BookmarkTree(RowsModel* model, QWidget* parent);
     using QTreeView::edit;
     void fit_first_column();
+    // The tree's width at which every column shows whole, the title column at its least.
+    int whole_width() const;
 
     // The current row's depth-first position in the shown list, or -1.
     int current_row() const;
@@ -65,6 +67,9 @@ private:
     void show_state(const ViewState& state);
     // Sets the first column's least width from the deepest row on show.
     void fit_deepest();
+    // The first column's least width: its minimum, or the deepest row's indentation and room
+    // for a readable title.
+    int least_title_width() const;
 
     RowsModel* rows_;
     RowDelegate* delegate_;

@@ -24,6 +24,11 @@ QSize minimum_size(QSize available) {
 
 int wrap_width(int footer_width) { return std::max(200, footer_width - 8); }
 
+int tree_share(int width, int tree_whole, int panel_least) {
+    const int share = width * 3 / 5;
+    return std::max(share, std::min(tree_whole, width - panel_least));
+}
+
 QString font_family(const QStringList& installed, const QString& fallback) {
     return installed.contains(PREFERRED_FONT, Qt::CaseInsensitive) ? QString(PREFERRED_FONT) : fallback;
 }

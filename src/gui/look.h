@@ -37,6 +37,11 @@ QSize minimum_size(QSize available);
 // Wrap width of the footer's texts for a footer of the given width.
 int wrap_width(int footer_width);
 
+// The tree's part of `width`, the room it shares with the page panel: three fifths, or more
+// where that is what every column of the tree needs whole (`tree_whole`), as long as the panel
+// keeps its least width (`panel_least`). The panel has the rest.
+int tree_share(int width, int tree_whole, int panel_least);
+
 // "Segoe UI" where it is installed, otherwise the fallback family.
 QString font_family(const QStringList& installed, const QString& fallback);
 

@@ -31,7 +31,8 @@ namespace {
 
 constexpr int FIRST_PICK_SCREEN_W = 1100;
 constexpr int FIRST_PICK_SCREEN_H = 850;
-// The tree keeps most of the width; the panel starts with room for two legible pages.
+// Once the user has moved the splitter's handle, the tree keeps most of what the window gains
+// or loses.
 constexpr int TREE_SHARE = 3;
 constexpr int PANEL_SHARE = 2;
 // A resize of the panel asks for new renders only once it has settled.
@@ -105,6 +106,35 @@ public:
 private:
     WrapLabel* first_;
     WrapLabel* second_;
+};
+
+// Shares the splitter between the tree and the page panel at every size of the window (see
+// tree_share), until the user moves the handle: from then on the split is the user's.
+class TreeShareKeeper : public QObject {
+public:
+    TreeShareKeeper(QSplitter* splitter, BookmarkTree* tree, QWidget* panel)
+        : QObject(splitter), splitter_(splitter), tree_(tree), panel_(panel) {
+        splitter->installEventFilter(this);
+        panel->installEventFilter(this);
+        connect(splitter, &QSplitter::splitterMoved, this, [this] { moved_ = true; });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool resized = watched == splitter_ && event->type() == QEvent::Resize;
+        const bool shown = watched == panel_ && event->type() == QEvent::Show;
+        if ((resized || shown) && !moved_ && panel_->isVisibleTo(splitter_)) {
+            const int width = splitter_->width() - splitter_->handleWidth();
+            const int tree = tree_share(width, tree_->whole_width(), panel_->minimumSizeHint().width());
+            splitter_->setSizes({tree, width - tree});
+        }
+        return false;
+    }
+
+private:
+    QSplitter* splitter_;
+    BookmarkTree* tree_;
+    QWidget* panel_;
+    bool moved_ = false;
 };
 
 }  // namespace
@@ -256,8 +286,7 @@ QWidget* App::_build_tree(QWidget* parent) {
     tree_and_pages->addWidget(page_panel);
     tree_and_pages->setStretchFactor(0, TREE_SHARE);
     tree_and_pages->setStretchFactor(1, PANEL_SHARE);
-    const int width = root->width();
-    tree_and_pages->setSizes({width * TREE_SHARE / (TREE_SHARE + PANEL_SHARE), width * PANEL_SHARE / (TREE_SHARE + PANEL_SHARE)});
+    new TreeShareKeeper(tree_and_pages, tree, page_panel);
 
     pages_after_resize_ = new QTimer(this);
     pages_after_resize_->setSingleShot(true);

@@ -226,17 +226,39 @@ TEST(WindowLook, TreeColumns) {
     EXPECT_EQ(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
 
     // The first column takes the width the others leave, but never less than 300; with the
-    // page panel beside it the tree is narrower and scrolls sideways.
+    // page panel beside it the tree takes what its columns need whole, and only where the
+    // window is too narrow for that it scrolls sideways.
     show_at(*h.app, 1060, 750);
     EXPECT_EQ(table->columnWidth(0), std::max(300, table->viewport()->width() - 345));
+    ASSERT_TRUE(h.app->page_panel->isVisible());
+    EXPECT_LE(table->header()->sectionViewportPosition(3) + table->columnWidth(3), table->viewport()->width());
+    EXPECT_GE(h.app->page_panel->width(), h.app->page_panel->minimumSizeHint().width());
     h.app->pages_button->click();
     QApplication::processEvents();
     EXPECT_EQ(table->columnWidth(0), table->viewport()->width() - 345);
     EXPECT_GT(table->columnWidth(0), 300);
     h.app->pages_button->click();
+    QApplication::processEvents();
+    EXPECT_LE(table->header()->sectionViewportPosition(3) + table->columnWidth(3), table->viewport()->width());
     show_at(*h.app, 760, 520);
     EXPECT_EQ(table->columnWidth(0), std::max(300, table->viewport()->width() - 345));
     EXPECT_GE(table->columnWidth(0), 300);
+    EXPECT_GE(h.app->page_panel->width(), h.app->page_panel->minimumSizeHint().width());
+}
+
+TEST(WindowLook, TreeShareOfTheSplit) {
+    struct Case {
+        int width, tree_whole, panel_least, tree;
+    };
+    for (const Case& c : {
+             Case{1000, 500, 200, 600},   // three fifths are more than the columns need
+             Case{1000, 660, 200, 660},   // the columns need more: they get it
+             Case{800, 660, 200, 600},    // as much as the panel can spare
+             Case{700, 660, 400, 420},    // never less than three fifths
+             Case{0, 660, 200, 0},
+         }) {
+        EXPECT_EQ(gui::tree_share(c.width, c.tree_whole, c.panel_least), c.tree) << c.width << " " << c.tree_whole;
+    }
 }
 
 TEST(WindowLook, AreasStackInOrderAndOnlyTheTreeGrows) {
