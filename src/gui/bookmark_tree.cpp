@@ -186,6 +186,7 @@ ViewState BookmarkTree::view_state() const {
         if (rows_->hasChildren(index)) state.expanded[p] = isExpanded(index);
     }
     state.current = current_row();
+    state.selected = selected_rows();
     return state;
 }
 
@@ -200,6 +201,10 @@ void BookmarkTree::show_state(const ViewState& state) {
         set_current_row(state.current);
     } else {
         setCurrentIndex({});
+    }
+    for (std::size_t p : state.selected) {
+        const QModelIndex index = rows_->index_at(p);
+        if (index.isValid()) selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 

@@ -43,6 +43,8 @@ struct RowNote {
 struct ViewState {
     std::vector<bool> expanded;
     int current = -1;
+    // The chosen rows, the current one among them, by depth-first position.
+    std::vector<std::size_t> selected;
 };
 
 class RowsModel : public QAbstractItemModel {

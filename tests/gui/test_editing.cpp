@@ -370,11 +370,14 @@ TEST(Structure, UndoAndRedoBringBackTheExpandedRowsAndTheSelection) {
         int row;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
+        int extend;  // rows added to the choice with Shift+Down
     };
     const Case cases[] = {
-        {"Delete of a parent", 4, Qt::Key_Delete, Qt::NoModifier},
-        {"Ctrl+N", 4, Qt::Key_N, Qt::ControlModifier},
-        {"Alt+Right", 3, Qt::Key_Right, Qt::AltModifier},
+        {"Delete of a parent", 4, Qt::Key_Delete, Qt::NoModifier, 0},
+        {"Ctrl+N", 4, Qt::Key_N, Qt::ControlModifier, 0},
+        {"Alt+Right", 3, Qt::Key_Right, Qt::AltModifier, 0},
+        {"Delete of three chosen rows", 5, Qt::Key_Delete, Qt::NoModifier, 2},
+        {"Ctrl+B on three chosen rows", 5, Qt::Key_B, Qt::ControlModifier, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,8 +388,11 @@ TEST(Structure, UndoAndRedoBringBackTheExpandedRowsAndTheSelection) {
         focus_tree(app);
         app.table->collapse(app.rows.index_at(1));
         app.table->set_current_row(c.row);
+        for (int k = 0; k < c.extend; ++k) press(Qt::Key_Down, Qt::ShiftModifier);
         const std::vector<bool> expanded = {true, false, false, false, true, true, false, false};
         const int current = app.table->current_row();
+        const std::vector<std::size_t> chosen = app.table->selected_rows();
+        ASSERT_EQ(chosen.size(), static_cast<std::size_t>(c.extend + 1));
         const auto seen = [&app] {
             std::vector<bool> state;
             for (std::size_t p = 0; p < app.rows.list().size(); ++p) {
@@ -407,7 +413,7 @@ TEST(Structure, UndoAndRedoBringBackTheExpandedRowsAndTheSelection) {
         press(Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(seen(), expanded);
         EXPECT_EQ(app.table->current_row(), current);
-        EXPECT_TRUE(app.table->selectionModel()->isSelected(app.rows.index_at(static_cast<std::size_t>(current))));
+        EXPECT_EQ(app.table->selected_rows(), chosen);
 
         press(Qt::Key_Y, Qt::ControlModifier);
         EXPECT_EQ(seen(), after);
