@@ -21,8 +21,9 @@ core::Json run_child(std::shared_ptr<worker::Child> child, std::chrono::millisec
     if (outcome->kind == Kind::over_time) outcome->sentence = OVER_TIME;
     // A child that failed while an interruption came may have failed of it: told as interrupted.
     // The operation's own refusal, and a child that never started, are told as they are.
-    const bool child_failed = outcome->kind == Kind::over_time || outcome->sentence == worker::ENDED_WITHOUT_MESSAGE ||
-                              outcome->sentence == EXITED_ABNORMALLY;
+    using Cause = worker::Outcome::Cause;
+    const bool child_failed = outcome->kind == Kind::over_time || outcome->cause == Cause::no_message ||
+                              outcome->cause == Cause::unclean_exit;
     throw core::PatchError(child_failed && platform::interrupted() ? INTERRUPTED : outcome->sentence);
 }
 

@@ -297,7 +297,7 @@ Json call(const Caller& caller, const std::string& operation, const Json& args) 
     // A child that never ran refused nothing.
     if (unstarted) throw std::runtime_error(outcome.sentence);
     // The report has its own words for a message whose child did not then exit cleanly.
-    if (outcome.sentence == worker::EXITED_ABNORMALLY) throw CheckFailure(EARLY_RESULT);
+    if (outcome.cause == worker::Outcome::Cause::unclean_exit) throw CheckFailure(EARLY_RESULT);
     throw CheckFailure(outcome.sentence);
 }
 

@@ -25,7 +25,7 @@ std::optional<Outcome> WorkerRun::start() {
     std::string error;
     if (child_->start(error)) return std::nullopt;
     const std::string sentence = START_FAILED + error;
-    return failed(Outcome::Kind::refusal, sentence.c_str());
+    return failed(Outcome::Kind::refusal, Outcome::Cause::not_started, sentence.c_str());
 }
 
 std::optional<Json> WorkerRun::own(std::optional<Json> message) const {
@@ -47,26 +47,27 @@ std::optional<Outcome> WorkerRun::poll() {
     // The limit is tested before the message is fetched: a result that comes late counts for
     // nothing.
     if (clock_() - started_ > std::chrono::duration<double>(limit_).count()) {
-        return failed(Outcome::Kind::over_time, OVER_TIME);
+        return failed(Outcome::Kind::over_time, Outcome::Cause::stopped, OVER_TIME);
     }
     take_message();
     if (!message_) {
         if (child_->alive()) return std::nullopt;
         take_message();  // posted and ended between the fetch and the alive test
-        if (!message_) return failed(Outcome::Kind::refusal, ENDED_WITHOUT_MESSAGE);
+        if (!message_) return failed(Outcome::Kind::refusal, Outcome::Cause::no_message, ENDED_WITHOUT_MESSAGE);
     }
     // The outcome counts only after a clean exit.
     child_->join(std::chrono::milliseconds(0));
     if (child_->alive()) return std::nullopt;
-    if (child_->exit_code() != 0) return failed(Outcome::Kind::refusal, EXITED_ABNORMALLY);
+    if (child_->exit_code() != 0) return failed(Outcome::Kind::refusal, Outcome::Cause::unclean_exit, EXITED_ABNORMALLY);
     Json& payload = (*message_)["payload"];
-    if ((*message_)["ok"] == true) return settle(Outcome{Outcome::Kind::result, std::move(payload), {}});
-    return settle(Outcome{Outcome::Kind::refusal, {}, payload.is_string() ? payload.get<std::string>() : payload.dump()});
+    if ((*message_)["ok"] == true) return settle(Outcome{Outcome::Kind::result, Outcome::Cause::operation, std::move(payload), {}});
+    return settle(Outcome{Outcome::Kind::refusal, Outcome::Cause::operation, {},
+                           payload.is_string() ? payload.get<std::string>() : payload.dump()});
 }
 
 Outcome WorkerRun::wait(std::chrono::milliseconds slice, const std::function<bool()>& stop, const char* stop_sentence) {
     for (;;) {
-        if (!outcome_ && stop && stop()) return failed(Outcome::Kind::refusal, stop_sentence);
+        if (!outcome_ && stop && stop()) return failed(Outcome::Kind::refusal, Outcome::Cause::stopped, stop_sentence);
         if (std::optional<Outcome> outcome = poll()) return *outcome;
         const double left = std::chrono::duration<double>(limit_).count() - (clock_() - started_);
         // At least a millisecond: at the limit itself the run is not over yet, and the clock
@@ -83,16 +84,16 @@ Outcome WorkerRun::wait(std::chrono::milliseconds slice, const std::function<boo
 
 bool WorkerRun::cancel() {
     if (!stop_child(*child_, STOP_WAIT)) return false;
-    if (!outcome_ || outcome_->kind == Outcome::Kind::stop_unconfirmed) settle(Outcome{Outcome::Kind::refusal, {}, {}});
+    if (!outcome_ || outcome_->kind == Outcome::Kind::stop_unconfirmed) settle(Outcome{Outcome::Kind::refusal, Outcome::Cause::stopped, {}, {}});
     return true;
 }
 
-Outcome WorkerRun::failed(Outcome::Kind kind, const char* sentence) {
+Outcome WorkerRun::failed(Outcome::Kind kind, Outcome::Cause cause, const char* sentence) {
     if (!stop_child(*child_, STOP_WAIT)) {
-        outcome_ = Outcome{Outcome::Kind::stop_unconfirmed, {}, {}};
+        outcome_ = Outcome{Outcome::Kind::stop_unconfirmed, Outcome::Cause::stopped, {}, {}};
         return *outcome_;
     }
-    return settle(Outcome{kind, {}, sentence});
+    return settle(Outcome{kind, cause, {}, sentence});
 }
 
 Outcome WorkerRun::settle(Outcome outcome) {

@@ -34,7 +34,17 @@ struct Outcome {
         over_time,         // the limit passed; the child was stopped
         stop_unconfirmed,  // a failure after which the child may still run
     };
+    // Who ended the run: callers word a child's failure in their own way, never by comparing
+    // sentences.
+    enum class Cause {
+        operation,     // the operation itself, with its result or refusal
+        not_started,   // the child could not be started
+        no_message,    // the child ended without a message of this run
+        unclean_exit,  // the message came, but the child did not then exit cleanly
+        stopped,       // the limit, the caller's stop or cancel; or a stop that failed
+    };
     Kind kind = Kind::refusal;
+    Cause cause = Cause::operation;
     Json result;           // the payload of a result
     std::string sentence;  // of a refusal
 
@@ -80,7 +90,7 @@ public:
 private:
     std::optional<Json> own(std::optional<Json> message) const;
     Outcome settle(Outcome outcome);
-    Outcome failed(Outcome::Kind kind, const char* sentence);
+    Outcome failed(Outcome::Kind kind, Outcome::Cause cause, const char* sentence);
     void take_message();
 
     std::shared_ptr<Child> child_;

@@ -19,6 +19,7 @@ namespace {
 using testing::ChildScript;
 using testing::FakeChild;
 using Kind = Outcome::Kind;
+using Cause = Outcome::Cause;
 using Step = std::function<void(ChildScript&, double& now)>;
 
 constexpr std::chrono::seconds LIMIT{60};
@@ -40,6 +41,7 @@ TEST(WorkerRun, EachWayARunEnds) {
         Step working;  // then a poll that must find the child still working
         Step ends;     // then the poll that settles the run
         Kind kind;
+        Cause cause;
         std::string sentence;
         Json result;
         bool stopped;  // the run had to stop the child
@@ -69,38 +71,38 @@ TEST(WorkerRun, EachWayARunEnds) {
     const std::string unsupported = "PDF signature fields are unsupported.";
 
     const Case cases[] = {
-        {"a result after a clean exit", {}, post(true, {{"pages", 5}}), end(0), Kind::result, "", {{"pages", 5}},
+        {"a result after a clean exit", {}, post(true, {{"pages", 5}}), end(0), Kind::result, Cause::operation, "", {{"pages", 5}},
          false},
-        {"the operation's refusal", {}, post(false, unsupported), end(0), Kind::refusal, unsupported, {}, false},
-        {"a refusal whose payload is not text", {}, post(false, {{"code", 7}}), end(0), Kind::refusal,
+        {"the operation's refusal", {}, post(false, unsupported), end(0), Kind::refusal, Cause::operation, unsupported, {}, false},
+        {"a refusal whose payload is not text", {}, post(false, {{"code", 7}}), end(0), Kind::refusal, Cause::operation,
          R"({"code":7})", {}, false},
         {"over time, a late message ignored", {}, later(60.0), both(later(0.5), post(true, "late")),
-         Kind::over_time, OVER_TIME, {}, true},
-        {"ended without a message", {}, {}, end(0), Kind::refusal, ENDED_WITHOUT_MESSAGE, {}, false},
-        {"exit code 3 after a message", {}, post(true, 1), end(3), Kind::refusal, EXITED_ABNORMALLY, {}, false},
-        {"a crash after a message", {}, post(true, 1), end(std::nullopt), Kind::refusal, EXITED_ABNORMALLY, {},
+         Kind::over_time, Cause::stopped, OVER_TIME, {}, true},
+        {"ended without a message", {}, {}, end(0), Kind::refusal, Cause::no_message, ENDED_WITHOUT_MESSAGE, {}, false},
+        {"exit code 3 after a message", {}, post(true, 1), end(3), Kind::refusal, Cause::unclean_exit, EXITED_ABNORMALLY, {}, false},
+        {"a crash after a message", {}, post(true, 1), end(std::nullopt), Kind::refusal, Cause::unclean_exit, EXITED_ABNORMALLY, {},
          false},
         {"a message posted between the fetch and the alive test", {}, {},
-         both([](ChildScript& s, double&) { s.post_when_seen_ended = true; }, end(0)), Kind::result, "", "late",
+         both([](ChildScript& s, double&) { s.post_when_seen_ended = true; }, end(0)), Kind::result, Cause::operation, "", "late",
          false},
         {"a message for another job", [](ChildScript& s, double&) { s.job_id = "job-2"; }, post(true, 1), end(0),
-         Kind::refusal, ENDED_WITHOUT_MESSAGE, {}, false},
-        {"a message that is a list", {}, put(Json::array({true, 1})), end(0), Kind::refusal, ENDED_WITHOUT_MESSAGE,
+         Kind::refusal, Cause::no_message, ENDED_WITHOUT_MESSAGE, {}, false},
+        {"a message that is a list", {}, put(Json::array({true, 1})), end(0), Kind::refusal, Cause::no_message, ENDED_WITHOUT_MESSAGE,
          {}, false},
-        {"a message without ok", {}, put({{"job_id", JOB}, {"payload", 1}}), end(0), Kind::refusal,
+        {"a message without ok", {}, put({{"job_id", JOB}, {"payload", 1}}), end(0), Kind::refusal, Cause::no_message,
          ENDED_WITHOUT_MESSAGE, {}, false},
         {"a message whose ok is text", {}, put({{"job_id", JOB}, {"ok", "true"}, {"payload", 1}}), end(0),
-         Kind::refusal, ENDED_WITHOUT_MESSAGE, {}, false},
-        {"a message without payload", {}, put({{"job_id", JOB}, {"ok", true}}), end(0), Kind::refusal,
+         Kind::refusal, Cause::no_message, ENDED_WITHOUT_MESSAGE, {}, false},
+        {"a message without payload", {}, put({{"job_id", JOB}, {"ok", true}}), end(0), Kind::refusal, Cause::no_message,
          ENDED_WITHOUT_MESSAGE, {}, false},
         {"a refusal, over time, and the child will not die", immortal, post(false, unsupported), later(61.0),
-         Kind::stop_unconfirmed, "", {}, true},
+         Kind::stop_unconfirmed, Cause::stopped, "", {}, true},
         {"over time, and the system refuses every signal", [](ChildScript& s, double&) { s.refuses_signals = true; },
-         {}, later(61.0), Kind::stop_unconfirmed, "", {}, true},
-        {"a child that cannot start", unstartable, {}, {}, Kind::refusal, std::string(START_FAILED) + "no process",
+         {}, later(61.0), Kind::stop_unconfirmed, Cause::stopped, "", {}, true},
+        {"a child that cannot start", unstartable, {}, {}, Kind::refusal, Cause::not_started, std::string(START_FAILED) + "no process",
          {}, false},
         {"a child that cannot start and will not die",
-         both(immortal, [](ChildScript& s, double&) { s.start_ok = false; }), {}, {}, Kind::stop_unconfirmed, "", {},
+         both(immortal, [](ChildScript& s, double&) { s.start_ok = false; }), {}, {}, Kind::stop_unconfirmed, Cause::stopped, "", {},
          true},
     };
     for (const Case& c : cases) {
@@ -117,6 +119,7 @@ TEST(WorkerRun, EachWayARunEnds) {
         }
         ASSERT_TRUE(outcome);
         EXPECT_EQ(outcome->kind, c.kind);
+        EXPECT_EQ(outcome->cause, c.cause);
         EXPECT_EQ(outcome->sentence, c.sentence);
         EXPECT_EQ(outcome->result, c.result);
         EXPECT_EQ(s.terminate_calls > 0, c.stopped);
@@ -133,6 +136,7 @@ TEST(WorkerRun, EachWayARunEnds) {
         const std::optional<Outcome> again = fake.run.poll();
         ASSERT_TRUE(again);
         EXPECT_EQ(again->kind, outcome->kind);
+        EXPECT_EQ(again->cause, outcome->cause);
         EXPECT_EQ(again->sentence, outcome->sentence);
         EXPECT_EQ(again->result, outcome->result);
         EXPECT_EQ(s.fetches, seen.fetches);
@@ -153,6 +157,7 @@ TEST(WorkerRun, CancelStopsTheChildAndTheRunSettlesOnNothingFurther) {
     const std::optional<Outcome> outcome = fake.run.poll();
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->kind, Kind::refusal);
+    EXPECT_EQ(outcome->cause, Cause::stopped);
     EXPECT_EQ(outcome->sentence, "");
 }
 
