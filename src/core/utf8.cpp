@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// OSTREVANE_PLAIN_UTF8 builds the byte-at-a-time check alone, for bench/utf8_whole.sh.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(OSTREVANE_PLAIN_UTF8)
 #include <immintrin.h>
 #define OSTREVANE_UTF8_SSSE3 1
 #endif
