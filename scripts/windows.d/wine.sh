@@ -34,6 +34,12 @@ wine_start() {
   "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     "$WINE" wineboot --init </dev/null >/dev/null 2>&1 || true
+    # What the first start of a prefix leaves running in its session makes every later program
+    # that opens a window wait about 20 s (a window test then takes 22 s, not 2): the tests get
+    # a session of their own, as they do in a prefix made before.
+    "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
+    "$WINESERVER" -w </dev/null >/dev/null 2>&1 || true
+    "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
   fi
   "$WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
 }
