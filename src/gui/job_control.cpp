@@ -214,11 +214,10 @@ void App::error(QString text) {
 bool App::cleanup_stage(std::optional<QString> stage) {
     if (!stage) stage = staging;
     if (!stage) return true;
-    const bool running = job && job->stage == stage && job->run->alive();
-    const std::optional<publication::LeftStage> left = publication::discard_stage(
-        file_path(*stage), running ? publication::WorkerEnd::may_still_run : publication::WorkerEnd::ended);
     // A stage file under a running worker is left alone and stays the job's own.
-    if (running) return false;
+    if (job && job->stage == stage && job->run->alive()) return false;
+    const std::optional<publication::LeftStage> left =
+        publication::discard_stage(file_path(*stage), publication::WorkerEnd::ended);
     if (left) {
         residual_stages.insert(*stage);
     } else {

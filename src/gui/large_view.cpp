@@ -113,8 +113,8 @@ void App::_offer_shown_page() {
 
 void App::use_shown_page() {
     const std::optional<std::pair<std::size_t, int>> use = _shown_page_use();
-    if (!large_page_ || !rows.offers(page_edit(rows.list(), use))) return;
-    if (!rows.apply(page_edit(rows.list(), use))) return;
+    std::optional<core::RowEdit> edit = page_edit(rows.list(), use);
+    if (!large_page_ || !rows.offers(edit) || !rows.apply(std::move(edit))) return;
     status.set(QString::fromUtf8(USED_PAGE).arg(use->first + 1).arg(use->second));
     large_page_->accept();
 }
