@@ -18,6 +18,7 @@
 set -euo pipefail
 part=${1:-core}
 source "$(dirname "$0")/common.sh"
+source "$ROOT/scripts/lib/cpu_time.sh"
 export ROOT WIN_TOOLCHAIN WIN_JOBS
 mkdir -p "$WIN_PREFIX" "$WIN_STAMPS" "$WIN_WORK"
 
@@ -66,8 +67,11 @@ for script in "$ROOT"/scripts/windows.d/deps/[0-9]*.sh; do
   export WIN_SOURCE WIN_SOURCE_DIR WIN_SOURCE_DSC
   win_log "building $name for Windows${WIN_SOURCE:+ from $WIN_SOURCE}"
   start=$SECONDS
+  cpu_time_of_children
+  cpu_before=$CPU_TIME
   (cd "$WIN_WORK/$name" && bash "$script")
   rm -rf "${WIN_WORK:?}/$name"
   key_of "$version" > "$WIN_STAMPS/$name"
-  win_log "$name done in $((SECONDS - start)) s"
+  cpu_time_of_children
+  win_log "$name done in $((SECONDS - start)) s (processor $((CPU_TIME - cpu_before)) s)"
 done
