@@ -56,6 +56,8 @@ App::App(MainWindow* window, Services services)
     // Every write invalidates the plan, the program's own writes and repeated values included.
     connect(&target, &TextVariable::written, this, [this] { invalidate(); });
     connect(&offset, &TextVariable::written, this, [this] { invalidate(); });
+    connect(&mapping, &TextVariable::written, this, [this] { mapping_says_ = MappingSays::other; });
+    connect(&status, &TextVariable::written, this, [this] { status_says_ready_ = false; });
     root->on_close_request([this] { close(); });
 }
 
@@ -95,7 +97,7 @@ void App::_invalidate() {
         // The tree showed the plan's shifted pages: it goes back to the rows themselves.
         display(rows.list());
         mapping.set(PREVIEW_AGAIN);
-        if (status.get() == PREVIEW_READY) status.set(PREVIEW_AGAIN);
+        if (status_says_ready_) status.set(PREVIEW_AGAIN);
     }
 }
 

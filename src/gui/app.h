@@ -257,6 +257,9 @@ public:
     void open_source_path(const QString& chosen);
     void loaded(const core::SourceInfo& data, const QString& chosen);
     void open_target();
+    // The rows on show were loaded from `origin` ("Source PDF: a.pdf", "CSV: rows.csv"): the
+    // line that names their origin says so until they are edited.
+    void rows_loaded_from(const QString& origin);
 
     // ---- preview (preview.cpp) ----
     void preview();
@@ -399,6 +402,8 @@ private:
     void _edit_chosen(std::optional<core::RowEdit> (*many)(const core::Rows&, const std::vector<std::size_t>&),
                       std::optional<core::RowEdit> (*one)(const core::Rows&, std::size_t));
     void _rows_edited(int first_new, int at);
+    // The line naming where the rows came from: as loaded, edited since, or made here.
+    QString _origin_line() const;
     void _typed(const std::optional<QString>& sentence);
     void _update_edit_actions();
 
@@ -418,10 +423,18 @@ private:
     std::optional<ShownPage> large_shown_;
     QTimer* pages_after_resize_ = nullptr;
     bool busy_ = false;
-    // The origin of the rows as loaded, kept while they carry edits.
-    std::optional<QString> unedited_origin_;
-    // The status text a sentence shown while typing replaced.
-    std::optional<QString> status_before_typing_;
+    // What the mapping and the status lines say where a later step depends on it, kept beside
+    // their texts instead of read back from them: any other write to a line forgets it.
+    enum class MappingSays { initial, made_here, other };
+    MappingSays mapping_says_ = MappingSays::initial;
+    bool status_says_ready_ = false;
+    // The status line a sentence shown while typing replaced: its text, and whether it said
+    // that the preview is ready.
+    struct StatusLine {
+        QString text;
+        bool says_ready = false;
+    };
+    std::optional<StatusLine> status_before_typing_;
     PageCheckSession page_check_;
     // A check's next job is on its way (between one job's end and the next one's start).
     bool check_continues_ = false;

@@ -70,7 +70,7 @@ void App::loaded(const core::Rows& received, const QString& chosen) {
     rows.load(received);
     session_.kept(rows.list());
     rows_source.reset();
-    rows_origin.set("CSV: " + QFileInfo(chosen).fileName());
+    rows_loaded_from("CSV: " + QFileInfo(chosen).fileName());
     invalidate();
     display(rows.list());
     mapping.set("Loaded " + QString::number(rows.list().size()) + " rows. Choose a target PDF and preview before saving.");

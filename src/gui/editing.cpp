@@ -108,10 +108,7 @@ void App::_build_edit_actions() {
     connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { _update_edit_actions(); });
     connect(table, &BookmarkTree::color_requested, this, [this] { choose_color(); });
     connect(&rows, &RowsModel::rows_edited, this, &App::_rows_edited);
-    connect(&rows, &RowsModel::rows_loaded, this, [this] {
-        unedited_origin_.reset();
-        _update_edit_actions();
-    });
+    connect(&rows, &RowsModel::rows_loaded, this, [this] { _update_edit_actions(); });
     // A refused value names its row, as a refused preview does: the tree goes to that row.
     connect(&rows, &RowsModel::refused, this, [this](const QString& sentence) {
         status_before_typing_.reset();
@@ -200,17 +197,16 @@ void App::_restyle_current(bool core::BookmarkRow::*style) {
 void App::_rows_edited(int first_new, int at) {
     status_before_typing_.reset();
     invalidate();
-    // The origin names where the rows came from, once, however many edits followed; undoing
-    // every edit gives the rows as loaded and their own origin back.
-    if (rows.can_undo()) {
-        if (!unedited_origin_) unedited_origin_ = rows_origin.get();
-        const bool from_nothing = *unedited_origin_ == INITIAL_ROWS_ORIGIN;
-        rows_origin.set(from_nothing ? QString(MADE_HERE) : EDITED_FROM + *unedited_origin_ + ")");
-        if (from_nothing && mapping.get() == INITIAL_MAPPING) mapping.set(MADE_HERE_MAPPING);
-    } else if (unedited_origin_) {
-        rows_origin.set(*unedited_origin_);
-        if (mapping.get() == MADE_HERE_MAPPING) mapping.set(INITIAL_MAPPING);
-        unedited_origin_.reset();
+    rows_origin.set(_origin_line());
+    // Rows begun in an empty window ask for no file to begin with; undoing every edit of them
+    // gives the first words back.
+    const bool from_nothing = session_.loaded_origin().empty();
+    if (rows.can_undo() && from_nothing && mapping_says_ == MappingSays::initial) {
+        mapping.set(MADE_HERE_MAPPING);
+        mapping_says_ = MappingSays::made_here;
+    } else if (!rows.can_undo() && mapping_says_ == MappingSays::made_here) {
+        mapping.set(INITIAL_MAPPING);
+        mapping_says_ = MappingSays::initial;
     }
     status.set(EDITED);
     const int count = static_cast<int>(rows.list().size());
@@ -224,12 +220,26 @@ void App::_rows_edited(int first_new, int at) {
     _update_edit_actions();
 }
 
+void App::rows_loaded_from(const QString& origin) {
+    session_.loaded_from(origin.toStdString());
+    rows_origin.set(_origin_line());
+}
+
+QString App::_origin_line() const {
+    // The origin names where the rows came from, once, however many edits followed; undoing
+    // every edit gives the rows as loaded and their own origin back.
+    const QString loaded = QString::fromStdString(session_.loaded_origin());
+    if (rows.can_undo()) return loaded.isEmpty() ? QString(MADE_HERE) : EDITED_FROM + loaded + ")";
+    return loaded.isEmpty() ? QString(INITIAL_ROWS_ORIGIN) : loaded;
+}
+
 void App::_typed(const std::optional<QString>& sentence) {
     if (sentence) {
-        if (!status_before_typing_) status_before_typing_ = status.get();
+        if (!status_before_typing_) status_before_typing_ = StatusLine{status.get(), status_says_ready_};
         status.set(*sentence);
     } else if (status_before_typing_) {
-        status.set(*status_before_typing_);
+        status.set(status_before_typing_->text);
+        status_says_ready_ = status_before_typing_->says_ready;
         status_before_typing_.reset();
     }
 }

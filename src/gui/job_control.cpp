@@ -191,7 +191,7 @@ bool App::_stop_worker(const std::shared_ptr<Job>& stopped) { return stopped->ru
 
 void App::_failed(const std::shared_ptr<Job>& failed, QString message) {
     if (failed->operation == "load_csv") {
-        message += CSV_NOT_APPLIED + rows_origin.get() + CSV_NOT_APPLIED_END;
+        message += CSV_NOT_APPLIED + _origin_line() + CSV_NOT_APPLIED_END;
     }
     _finish(failed);
     // A refusal that names a row of the list on show points at it; an import's rows are not

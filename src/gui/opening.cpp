@@ -47,7 +47,7 @@ void App::loaded(const core::SourceInfo& data, const QString& chosen) {
     rows.load(data.rows);
     session_.kept(rows.list());
     rows_source = PageFile{source_path.value(), data.sha256, data.pages};
-    rows_origin.set("Source PDF: " + name);
+    rows_loaded_from("Source PDF: " + name);
     source_label.set(name + " - " + QString::number(data.pages) + " pages, " + QString::number(rows.list().size()) +
                      " bookmarks");
     if (session_.target_follows_source(target.get().toStdString())) {

@@ -54,6 +54,7 @@ void App::planned(const core::Plan& received) {
                 " pages. Replace " + QString::number(received.existing_bookmarks) +
                 " existing bookmarks in a NEW file. Check every destination in your viewer." + version_note);
     status.set(PREVIEW_READY);
+    status_says_ready_ = true;
     save_button->setEnabled(true);
 }
 

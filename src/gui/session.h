@@ -50,6 +50,13 @@ public:
     // the kept rows back, and with them nothing to lose.
     bool unsaved(const core::Rows& rows) const { return rows != kept_; }
 
+    // ---- where the rows came from ----
+    // The rows were loaded from `origin` ("Source PDF: a.pdf", "CSV: rows.csv"); the line that
+    // names the rows' origin is drawn from it and from whether they carry edits since.
+    void loaded_from(std::string origin) { loaded_origin_ = std::move(origin); }
+    // Empty while no rows were ever loaded: rows made in the window come from no file.
+    const std::string& loaded_origin() const { return loaded_origin_; }
+
     // ---- the target a source proposes ----
     // A source read proposes itself as the target. The target is the user's once they chose
     // or typed another: a later source then leaves the target and the offset alone.
@@ -75,6 +82,7 @@ public:
 
 private:
     core::Rows kept_;
+    std::string loaded_origin_;
     std::string proposed_target_;
     std::optional<Deferred> deferred_;
 };

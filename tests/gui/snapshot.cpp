@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
                   {1, "Findings", 5, "#7F0000", true, true},
                   {2, "Budget", 6, "#000000", false, false},
                   {1, "Appendix", 9, "#000000", false, false}});
-    app.rows_origin.set("Source PDF: annual-report.pdf");
+    app.rows_loaded_from("Source PDF: annual-report.pdf");
     app.source_label.set("annual-report.pdf - 12 pages, 6 bookmarks");
     app.target.set("/home/me/Documents/annual-report-revised.pdf");
     root->show();

@@ -49,7 +49,7 @@ inline core::Rows annual_report() {
 // hidden (these rows come from no file the panel could show), and the tree focused.
 inline void show_sample(gui::App& app, const core::Rows& rows, const QString& origin, const QString& mapping) {
     app.rows.load(rows);
-    app.rows_origin.set(origin);
+    app.rows_loaded_from(origin);
     app.mapping.set(mapping);
     app.target.set("/home/me/Documents/annual-report-revised.pdf");
     app.root->move(0, 0);

@@ -49,7 +49,7 @@ core::Rows report() {
 // The rows of report.pdf in a shown window, the keyboard in the tree on `row`.
 void open_report(App& app, int row) {
     app.rows.load(report());
-    app.rows_origin.set(AS_LOADED);
+    app.rows_loaded_from(AS_LOADED);
     focus_tree(app);
     app.table->set_current_row(row);
 }

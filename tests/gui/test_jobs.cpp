@@ -268,7 +268,7 @@ TEST(JobControl, FailedOperationShowsItsSentence) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
         AppHarness h;
-        h.app->rows_origin.set("CSV: old.csv");
+        h.app->rows_loaded_from("CSV: old.csv");
         ASSERT_TRUE(h.start_job(c.operation));
         h.children[0]->post(false, "This PDF is encrypted.");
         h.children[0]->end(0);

@@ -257,7 +257,7 @@ TEST(ImportCsv, FailureKeepsAndNamesThePreviousRows) {
         AppHarness h;
         gui::App& app = *h.app;
         app.rows.load({{1, "Kept", 1, "#000000", false, false}});
-        app.rows_origin.set("Source PDF: report.pdf");
+        app.rows_loaded_from("Source PDF: report.pdf");
         previewed(app);
         h.dialogs->answers.push_back("/home/me/edited.csv");
         app.import_rows();

@@ -462,7 +462,7 @@ TEST(RealImport, RefusedCsvKeepsThePreviousRowsWithoutAPlan) {
     TempDir dir;
     gui::App& app = *h.app;
     app.rows.load(three_rows());
-    app.rows_origin.set("Source PDF: report.pdf");
+    app.rows_loaded_from("Source PDF: report.pdf");
     app.display(app.rows.list());
     previewed(app);
     h.dialogs->answers.push_back(text(dir.write("wrong.csv", "not,a,header\n1,x,1\n")));
